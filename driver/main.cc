@@ -1,0 +1,24 @@
+#include <exception>
+
+#include "driver/exit_status.h"
+#include "driver/run.h"
+#include "platform/console.h"
+#include "platform/process.h"
+
+// The module description: kept in the binary, never printed.
+[[gnu::used]] static const char kModuleDescription[] =
+    "Plenkart - Merges TGA file together";
+
+int main(int argc, char** argv) {
+  PrepareProcess();
+  std::ostream& out = ConsoleOutput();
+  try {
+    return Run(CommandLineArguments(argc, argv), out);
+  } catch (const std::exception& e) {
+    // Only the banner, the usage text, the failure line or setting up the
+    // merge job can get here.
+    WriteLine(out, std::string("Error - ") + e.what());
+  } catch (...) {
+  }
+  return kExitFailure;
+}

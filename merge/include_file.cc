@@ -1,0 +1,39 @@
+#include "merge/include_file.h"
+
+#include "merge/ansi_text.h"
+
+namespace {
+
+constexpr char kIndent[] = "     ";
+constexpr char kLineEnd[] = "\r\n";
+
+}  // namespace
+
+std::string RectangleConstants(std::string_view identifier,
+                               const Rectangle& rectangle) {
+  const std::string name = std::string(identifier);
+  std::string text;
+  auto line = [&](const char* suffix, std::int64_t value) {
+    text += UpperCase(kIndent + name + suffix);
+    text += std::to_string(value);
+    text += ";";
+    text += kLineEnd;
+  };
+  line("_LEFT   = ", rectangle.left);
+  line("_TOP    = ", rectangle.top);
+  line("_WIDTH  = ", rectangle.width);
+  line("_HEIGHT = ", rectangle.height);
+  return text;
+}
+
+IncludeFile::IncludeFile(const std::string& path)
+    : file_(path), text_(std::string("Const") + kLineEnd) {}
+
+void IncludeFile::Add(std::string_view identifier, const Rectangle& rectangle) {
+  text_ += RectangleConstants(identifier, rectangle);
+}
+
+void IncludeFile::Close() {
+  file_.Write(text_.data(), text_.size());
+  file_.Commit();
+}

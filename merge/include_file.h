@@ -1,0 +1,37 @@
+#ifndef PLENKART_MERGE_INCLUDE_FILE_H_
+#define PLENKART_MERGE_INCLUDE_FILE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/output_file.h"
+
+struct Rectangle {
+  std::int64_t left = 0;
+  std::int64_t top = 0;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+};
+
+/// The four CR LF-ended Pascal constant lines that name `rectangle`, e.g.
+/// "     WALK_CEL_1_LEFT   = 32;". Identifier and suffixes are upper-cased.
+std::string RectangleConstants(std::string_view identifier,
+                               const Rectangle& rectangle);
+
+/// The include file: "Const" and then the constants of every rectangle
+/// added, in order. The text is collected in memory and written in one go by
+/// `Close`; until then an earlier file of that name stays as it was.
+class IncludeFile {
+ public:
+  explicit IncludeFile(const std::string& path);
+
+  void Add(std::string_view identifier, const Rectangle& rectangle);
+  void Close();
+
+ private:
+  OutputFile file_;
+  std::string text_;
+};
+
+#endif  // PLENKART_MERGE_INCLUDE_FILE_H_

@@ -1,0 +1,103 @@
+#include "merge/merge_job.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "merge/directive.h"
+#include "merge/include_file.h"
+#include "merge/output_names.h"
+#include "platform/failure.h"
+#include "platform/input_file.h"
+#include "platform/path.h"
+#include "platform/text_lines.h"
+
+TMerge::TMerge() : output_dir_(WithTrailingSeparator(CurrentDirectory())) {}
+
+void TMerge::LoadMergeFile(const std::string& file_name) {
+  base_name_ = BaseNameOf(file_name);
+  const std::string text = InputFile(file_name).ReadToEnd();
+  int line_number = 0;
+  for (std::string_view line : SplitTextLines(text)) {
+    ProcessLine(line, ++line_number);
+  }
+}
+
+void TMerge::ProcessLine(std::string_view line, int line_number) {
+  const std::optional<Directive> directive = ParseDirective(line, line_number);
+  if (!directive) return;
+  const std::string at_line = "  Line " + std::to_string(line_number);
+  switch (directive->token) {
+    case Directive::Token::kOutputDir:
+      if (directive->value.empty()) {
+        throw Failure("$OUTPUTDIR token without a directory !" + at_line);
+      }
+      output_dir_ = WithTrailingSeparator(directive->value);
+      break;
+    case Directive::Token::kStrip:
+      strips_.push_back(std::make_unique<TStrip>(directive->value));
+      break;
+    case Directive::Token::kCel:
+      if (strips_.empty()) {
+        throw Failure("$CEL token before $STRIP token !" + at_line);
+      }
+      if (directive->value.empty()) {
+        throw Failure("$CEL token without a file name !" + at_line);
+      }
+      strips_.back()->AddTGA(TTGALoader::CreateFromFile(directive->value));
+      break;
+  }
+}
+
+void TMerge::DoMerge() {
+  std::int64_t widest = 0;
+  std::int64_t total_height = 0;
+  for (const auto& strip : strips_) {
+    strip->CalculateArea();
+    total_height += strip->Height();
+    widest = std::max(widest, strip->Width());
+  }
+  if (widest > kMaxMergedSide || total_height > kMaxMergedSide) {
+    throw Failure("Merged Image too large (" + std::to_string(widest) + " x " +
+                  std::to_string(total_height) +
+                  "), the limit is 65535 x 65535 !");
+  }
+  merged_image_ = TTGALoader::CreateBlank(static_cast<int>(widest),
+                                          static_cast<int>(total_height));
+
+  IncludeFile include_file(output_dir_ + base_name_ + ".INC");
+  std::int64_t top = 0;
+  for (const auto& strip : strips_) {
+    include_file.Add(strip->Name(),
+                     Rectangle{0, top, strip->Width(), strip->Height()});
+    std::int64_t left = 0;
+    int cel_number = 0;
+    for (const auto& cel : strip->StripImages()) {
+      include_file.Add(strip->Name() + "_CEL_" + std::to_string(cel_number++),
+                       Rectangle{left, top, cel->Width(), cel->Height()});
+      MergeImage(left, top, *merged_image_, *cel);
+      left += cel->Width();
+    }
+    top += strip->Height();
+  }
+  include_file.Close();
+}
+
+void TMerge::MergeImage(std::int64_t x, std::int64_t y, TTGALoader& target,
+                        const TTGALoader& source) {
+  const std::size_t source_row = std::size_t{3} * source.Width();
+  const std::size_t target_row = std::size_t{3} * target.Width();
+  if (source_row == 0 || source.Height() == 0) return;
+  const std::uint8_t* from = source.Pixels();
+  std::uint8_t* to = target.Pixels() + static_cast<std::size_t>(y) * target_row +
+                     static_cast<std::size_t>(x) * 3;
+  for (int row = 0; row < source.Height(); ++row) {
+    std::memcpy(to, from, source_row);
+    from += source_row;
+    to += target_row;
+  }
+}
+
+void TMerge::SaveMerge() const {
+  if (!merged_image_) throw Failure("[Internal] Merged Image not Complete !");
+  merged_image_->SaveToFile(output_dir_ + base_name_ + ".TGA");
+}

@@ -1,0 +1,9 @@
+#include "platform/console.h"
+
+#include <iostream>
+
+std::ostream& ConsoleOutput() { return std::cout; }
+
+void WriteLine(std::ostream& out, std::string_view line) {
+  out << line << "\r\n" << std::flush;
+}

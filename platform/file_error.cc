@@ -1,0 +1,44 @@
+#include "platform/file_error.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/failure.h"
+#include "platform/path.h"
+
+namespace {
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string FileErrorMessage(int error_code, const std::string& path) {
+  switch (error_code) {
+    case ENOENT:
+      return IsDirectory(DirectoryOf(path)) ? "File not found"
+                                            : "Invalid filename";
+    case ENOTDIR:
+      return "Invalid filename";
+    case EMFILE:
+    case ENFILE:
+      return "Too many open files";
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+      return "File access denied";
+    case ENOSPC:
+    case EDQUOT:
+      return kDiskFull;
+    default:
+      return "I/O error " + std::to_string(error_code);
+  }
+}
+
+void ThrowFileError(int error_code, const std::string& path) {
+  throw Failure(FileErrorMessage(error_code, path));
+}

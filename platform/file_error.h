@@ -1,0 +1,16 @@
+#ifndef PLENKART_PLATFORM_FILE_ERROR_H_
+#define PLENKART_PLATFORM_FILE_ERROR_H_
+
+#include <string>
+
+inline constexpr char kReadBeyondEndOfFile[] = "Read beyond end of file";
+inline constexpr char kDiskFull[] = "Disk full";
+
+/// The message for an operating-system error code met while opening, reading,
+/// writing or renaming `path`. The path only decides between "File not found"
+/// and "Invalid filename" and never appears in the text.
+std::string FileErrorMessage(int error_code, const std::string& path);
+
+[[noreturn]] void ThrowFileError(int error_code, const std::string& path);
+
+#endif  // PLENKART_PLATFORM_FILE_ERROR_H_

@@ -1,0 +1,40 @@
+#ifndef PLENKART_PLATFORM_INPUT_FILE_H_
+#define PLENKART_PLATFORM_INPUT_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+/// An existing file opened for reading only; closed when destroyed. Every
+/// failure throws `Failure` with the file message of its error code.
+class InputFile {
+ public:
+  /// A directory fails with "File access denied".
+  explicit InputFile(const std::string& path);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  /// The size in bytes of a regular file; none for a pipe or a device.
+  std::optional<std::uint64_t> Size() const { return size_; }
+
+  void Seek(std::uint64_t offset);
+
+  /// Reads exactly `size` bytes; a file that ends before fails with
+  /// "Read beyond end of file".
+  void ReadExact(void* data, std::size_t size);
+
+  /// Reads from the current position to the end of the file.
+  std::string ReadToEnd();
+
+ private:
+  /// Reads up to `size` bytes, fewer only at the end of the file.
+  std::size_t ReadSome(void* data, std::size_t size);
+
+  std::string path_;
+  int fd_ = -1;
+  std::optional<std::uint64_t> size_;
+};
+
+#endif  // PLENKART_PLATFORM_INPUT_FILE_H_

@@ -1,0 +1,75 @@
+#include "platform/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/file_error.h"
+#include "platform/path.h"
+
+namespace {
+
+// Creates a new temporary in `directory` with the permissions a plain create
+// would give, so the umask applies.
+int CreateTemporary(const std::string& directory, std::string* temp_path) {
+  static unsigned counter = 0;
+  for (;;) {
+    *temp_path = directory + kPathSeparator + ".plenkart-" +
+                 std::to_string(getpid()) + "-" + std::to_string(counter++) +
+                 ".tmp";
+    const int fd = open(temp_path->c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+}
+
+}  // namespace
+
+OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
+  struct stat target;
+  const bool exists = stat(path_.c_str(), &target) == 0;
+  if (exists) {
+    if (S_ISDIR(target.st_mode)) ThrowFileError(EISDIR, path_);
+    if (access(path_.c_str(), W_OK) != 0) ThrowFileError(errno, path_);
+  }
+  fd_ = CreateTemporary(DirectoryOf(path_), &temp_path_);
+  if (fd_ < 0) ThrowFileError(errno, path_);
+  // A replaced file keeps its permission bits, as truncating it would.
+  if (exists && fchmod(fd_, target.st_mode & 07777) != 0) {
+    const int error = errno;
+    close(fd_);
+    unlink(temp_path_.c_str());
+    ThrowFileError(error, path_);
+  }
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) close(fd_);
+  if (!temp_path_.empty()) unlink(temp_path_.c_str());
+}
+
+void OutputFile::Write(const void* data, std::size_t size) {
+  const auto* in = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd_, in, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileError(errno, path_);
+    }
+    if (n == 0) ThrowFileError(ENOSPC, path_);
+    in += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void OutputFile::Commit() {
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) ThrowFileError(errno, path_);
+  if (rename(temp_path_.c_str(), path_.c_str()) != 0) {
+    ThrowFileError(errno, path_);
+  }
+  temp_path_.clear();
+}

@@ -1,0 +1,15 @@
+#ifndef PLENKART_PLATFORM_PROCESS_H_
+#define PLENKART_PLATFORM_PROCESS_H_
+
+#include <string>
+#include <vector>
+
+/// Makes a write past the file-size limit fail with an error instead of
+/// ending the process by a signal.
+void PrepareProcess();
+
+/// The program's arguments, without the program name, up to the first empty
+/// one.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+#endif  // PLENKART_PLATFORM_PROCESS_H_
