@@ -1,0 +1,446 @@
+// Runs the real binary in a temporary directory and checks its standard
+// output byte for byte, its exit status and both output files. ImageMagick
+// decodes the merged image and Free Pascal compiles the include file, so the
+// outputs are judged by readers we did not write.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "test_support/child_process.h"
+#include "test_support/temp_dir.h"
+#include "test_support/tga_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBanner = "Plenkart             v 1.0\r\n";
+const std::string kLoading = "Loading Merge file & TGA Files...\r\n";
+const std::string kBuilding = "Building Merged Image...\r\n";
+const std::string kUsage =
+    "Usage : Plenkart  [Input File]\r\n\r\n"
+    "[Input File] is in the Standard Plenkart input format. See the "
+    "documentation\r\n";
+
+std::string Saving(const std::string& dir_and_base) {
+  return "Saving Merged Image ->" + dir_and_base + "...\r\n";
+}
+
+std::string Success(const std::string& dir_and_base) {
+  return kBanner + kLoading + kBuilding + Saving(dir_and_base) + "Completed.\r\n";
+}
+
+// A copy of the binary that any user may run, whatever the permissions of the
+// build tree.
+const std::string& ToolPath() {
+  static const TempDir dir;
+  static const std::string path = [] {
+    const std::string copy = dir.Path("plenkart");
+    fs::copy_file(PLENKART_BINARY, copy);
+    chmod(copy.c_str(), 0755);
+    return copy;
+  }();
+  return path;
+}
+
+ChildResult RunTool(const std::vector<std::string>& arguments,
+                    const std::string& cwd, bool unprivileged = false) {
+  std::vector<std::string> argv = {ToolPath()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  ChildOptions options;
+  options.working_directory = cwd;
+  options.unprivileged = unprivileged;
+  return RunChild(argv, options);
+}
+
+bool HaveProgram(const char* path) { return fs::exists(path); }
+
+struct Rect {
+  std::string name;
+  int left, top, width, height;
+};
+
+// The include file as a reader expects it, written out independently.
+std::string ExpectedInclude(const std::vector<Rect>& rects) {
+  std::string text = "Const\r\n";
+  for (const Rect& r : rects) {
+    text += "     " + r.name + "_LEFT   = " + std::to_string(r.left) + ";\r\n";
+    text += "     " + r.name + "_TOP    = " + std::to_string(r.top) + ";\r\n";
+    text += "     " + r.name + "_WIDTH  = " + std::to_string(r.width) + ";\r\n";
+    text += "     " + r.name + "_HEIGHT = " + std::to_string(r.height) + ";\r\n";
+  }
+  return text;
+}
+
+// The merged picture as BGR bytes, top row first, from the cels' pattern
+// pixels placed at their rectangles on black.
+struct Placement {
+  int left, top, width, height, seed;
+};
+std::string Compose(int width, int height, const std::vector<Placement>& cels) {
+  std::string pixels(std::size_t(width) * height * 3, '\0');
+  for (const Placement& c : cels) {
+    const std::string cel = PatternPixels(c.width, c.height, c.seed);
+    for (int y = 0; y < c.height; ++y) {
+      pixels.replace((std::size_t(c.top + y) * width + c.left) * 3,
+                     std::size_t(c.width) * 3, cel, std::size_t(y) * c.width * 3,
+                     std::size_t(c.width) * 3);
+    }
+  }
+  return pixels;
+}
+
+std::string Header(int width, int height) {
+  std::string h(18, '\0');
+  h[2] = 2;
+  h[12] = char(width & 0xff);
+  h[13] = char(width >> 8);
+  h[14] = char(height & 0xff);
+  h[15] = char(height >> 8);
+  h[16] = 24;
+  h[17] = 0x20;
+  return h;
+}
+
+// Decodes a TGA file with ImageMagick into BGR bytes, top row first.
+std::string DecodeWithImageMagick(const TempDir& dir, const std::string& name) {
+  const std::string command = "/usr/bin/convert '" + dir.Path(name) +
+                              "' -auto-orient -depth 8 'bgr:" + dir.Path("decoded.bgr") + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::string bytes = dir.Read("decoded.bgr");
+  fs::remove(dir.Path("decoded.bgr"));
+  return bytes;
+}
+
+TEST(EndToEnd, UsageForAnyOtherArgumentCount) {
+  TempDir dir;
+  for (const auto& arguments : std::vector<std::vector<std::string>>{
+           {}, {"a.mrg", "b.mrg"}, {""}, {"", "m.mrg"}}) {
+    const ChildResult r = RunTool(arguments, dir.path());
+    EXPECT_EQ(r.out, kBanner + kUsage);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_status, 2);
+  }
+  EXPECT_EQ(dir.ListNames(), "");
+}
+
+TEST(EndToEnd, AnEmptyArgumentAfterTheFirstIsNotCounted) {
+  TempDir dir;
+  dir.Write("m.mrg", "");
+  const ChildResult r = RunTool({"m.mrg", ""}, dir.path());
+  EXPECT_EQ(r.out, Success(dir.path() + "/m"));
+  EXPECT_EQ(r.exit_status, 0);
+}
+
+TEST(EndToEnd, LoadingFailures) {
+  TempDir dir;
+  dir.Write("token.mrg", "; line 1\r\n$STRIP = a\r\n$STRIPS = b\r\n");
+  dir.Write("cel.mrg", "$STRIP=a\n$CEL=absent.tga\n");
+  const struct {
+    const char* merge_file;
+    std::string error;
+  } cases[] = {
+      {"absent.mrg", "File not found"},
+      {"token.mrg", "Unknown Token \"$STRIPS\". Line 3"},
+      {"cel.mrg", "File not found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.merge_file);
+    const ChildResult r = RunTool({c.merge_file}, dir.path());
+    EXPECT_EQ(r.out, kBanner + kLoading + "Error - " + c.error + "\r\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_status, 1);
+  }
+  EXPECT_EQ(dir.ListNames(), "cel.mrg token.mrg");
+}
+
+struct CelFile {
+  std::string name;
+  int width, height, seed;
+  bool top_first;
+};
+
+struct LayoutCase {
+  const char* name;
+  std::vector<CelFile> cels;
+  std::string merge_file;
+  int width, height;
+  std::vector<Rect> rects;
+  std::vector<Placement> placements;
+  std::string include;  // when empty, made from the rectangles
+};
+
+TEST(EndToEnd, LayoutAndBothOutputs) {
+  const std::vector<LayoutCase> cases = {
+      {"worked example",
+       {{"w0.tga", 32, 48, 1, true}, {"w1.tga", 16, 40, 2, false},
+        {"fx.tga", 8, 8, 3, true}},
+       "$STRIP = Walk\r\n$CEL = w0.tga\r\n$CEL = w1.tga\r\n"
+       "$STRIP = fx\r\n$CEL = fx.tga\r\n",
+       48, 56, {},
+       {{0, 0, 32, 48, 1}, {32, 0, 16, 40, 2}, {0, 48, 8, 8, 3}},
+       "Const\r\n"
+       "     WALK_LEFT   = 0;\r\n"
+       "     WALK_TOP    = 0;\r\n"
+       "     WALK_WIDTH  = 48;\r\n"
+       "     WALK_HEIGHT = 48;\r\n"
+       "     WALK_CEL_0_LEFT   = 0;\r\n"
+       "     WALK_CEL_0_TOP    = 0;\r\n"
+       "     WALK_CEL_0_WIDTH  = 32;\r\n"
+       "     WALK_CEL_0_HEIGHT = 48;\r\n"
+       "     WALK_CEL_1_LEFT   = 32;\r\n"
+       "     WALK_CEL_1_TOP    = 0;\r\n"
+       "     WALK_CEL_1_WIDTH  = 16;\r\n"
+       "     WALK_CEL_1_HEIGHT = 40;\r\n"
+       "     FX_LEFT   = 0;\r\n"
+       "     FX_TOP    = 48;\r\n"
+       "     FX_WIDTH  = 8;\r\n"
+       "     FX_HEIGHT = 8;\r\n"
+       "     FX_CEL_0_LEFT   = 0;\r\n"
+       "     FX_CEL_0_TOP    = 48;\r\n"
+       "     FX_CEL_0_WIDTH  = 8;\r\n"
+       "     FX_CEL_0_HEIGHT = 8;\r\n"},
+      {"strips 100, 40 and 70 wide: black to the right of the narrow ones",
+       {{"a.tga", 100, 2, 4, true}, {"b.tga", 40, 3, 5, false},
+        {"c.tga", 70, 1, 6, true}},
+       "$STRIP=a\n$CEL=a.tga\n$STRIP=b\n$CEL=b.tga\n$STRIP=c\n$CEL=c.tga\n",
+       100, 6,
+       {{"A", 0, 0, 100, 2}, {"A_CEL_0", 0, 0, 100, 2}, {"B", 0, 2, 40, 3},
+        {"B_CEL_0", 0, 2, 40, 3}, {"C", 0, 5, 70, 1}, {"C_CEL_0", 0, 5, 70, 1}},
+       {{0, 0, 100, 2, 4}, {0, 2, 40, 3, 5}, {0, 5, 70, 1, 6}}, ""},
+      {"a strip without cels adds no height; cel numbers restart",
+       {{"a.tga", 3, 2, 7, true}, {"b.tga", 2, 2, 8, true}},
+       "$STRIP=one\r\n$CEL=a.tga\r\n$CEL=b.tga\r\n$STRIP=none\r\n"
+       "$STRIP=two\r\n$CEL=b.tga\r\n",
+       5, 4,
+       {{"ONE", 0, 0, 5, 2}, {"ONE_CEL_0", 0, 0, 3, 2}, {"ONE_CEL_1", 3, 0, 2, 2},
+        {"NONE", 0, 2, 0, 0}, {"TWO", 0, 2, 2, 2}, {"TWO_CEL_0", 0, 2, 2, 2}},
+       {{0, 0, 3, 2, 7}, {3, 0, 2, 2, 8}, {0, 2, 2, 2, 8}}, ""},
+      {"a cel listed twice stands twice; shorter cels have black below",
+       {{"tall.tga", 2, 5, 9, false}, {"low.tga", 3, 2, 10, true}},
+       "$STRIP=Hero Walk-2\n$CEL=low.tga\n$CEL=tall.tga\n$CEL=low.tga\n", 8, 5,
+       {{"HERO WALK-2", 0, 0, 8, 5}, {"HERO WALK-2_CEL_0", 0, 0, 3, 2},
+        {"HERO WALK-2_CEL_1", 3, 0, 2, 5}, {"HERO WALK-2_CEL_2", 5, 0, 3, 2}},
+       {{0, 0, 3, 2, 10}, {3, 0, 2, 5, 9}, {5, 0, 3, 2, 10}}, ""},
+      {"bottom-first and top-first cels both stand upright",
+       {{"up.tga", 4, 3, 11, true}, {"down.tga", 4, 3, 11, false}},
+       "$strip=mIxEd\r$cel=up.tga\r$cel=down.tga\r", 8, 3,
+       {{"MIXED", 0, 0, 8, 3}, {"MIXED_CEL_0", 0, 0, 4, 3},
+        {"MIXED_CEL_1", 4, 0, 4, 3}},
+       {{0, 0, 4, 3, 11}, {4, 0, 4, 3, 11}}, ""},
+      {"an empty merge file", {}, "", 0, 0, {}, {}, "Const\r\n"},
+  };
+  const bool have_decoder = HaveProgram("/usr/bin/convert");
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (const CelFile& cel : c.cels) {
+      dir.Write(cel.name,
+                PatternTGA(cel.width, cel.height, cel.seed, cel.top_first).Bytes());
+    }
+    dir.Write("HERO.MRG", c.merge_file);
+    const ChildResult r = RunTool({"HERO.MRG"}, dir.path());
+    EXPECT_EQ(r.out, Success(dir.path() + "/HERO"));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_status, 0);
+
+    EXPECT_EQ(dir.Read("HERO.INC"),
+              c.include.empty() ? ExpectedInclude(c.rects) : c.include);
+    const std::string composed = Compose(c.width, c.height, c.placements);
+    EXPECT_EQ(dir.Read("HERO.TGA"), Header(c.width, c.height) + composed);
+    if (have_decoder && c.width > 0) {
+      EXPECT_EQ(DecodeWithImageMagick(dir, "HERO.TGA"), composed);
+    }
+  }
+  if (!have_decoder) {
+    GTEST_SKIP() << "ImageMagick (/usr/bin/convert) is not installed: the "
+                    "merged images were checked byte for byte only";
+  }
+}
+
+TEST(EndToEnd, FreePascalCompilesTheIncludeFile) {
+  if (!HaveProgram("/usr/bin/fpc")) GTEST_SKIP() << "fpc is not installed";
+  TempDir dir;
+  dir.Write("w0.tga", PatternTGA(32, 48, 1).Bytes());
+  dir.Write("w1.tga", PatternTGA(16, 40, 2).Bytes());
+  dir.Write("fx.tga", PatternTGA(8, 8, 3).Bytes());
+  dir.Write("hero.mrg",
+            "$STRIP=Walk\r\n$CEL=w0.tga\r\n$CEL=w1.tga\r\n$STRIP=fx\r\n$CEL=fx.tga\r\n");
+  ASSERT_EQ(RunTool({"hero.mrg"}, dir.path()).exit_status, 0);
+  dir.Write("check.pas",
+            "program check;\n{$I hero.INC}\nbegin\n"
+            "  writeln(WALK_WIDTH, ' ', WALK_CEL_1_LEFT, ' ', WALK_CEL_1_HEIGHT, "
+            "' ', FX_TOP, ' ', FX_CEL_0_WIDTH);\nend.\n");
+  const ChildResult compile = RunChild(
+      {"/usr/bin/fpc", "-v0", "-FU" + dir.path(), "-o" + dir.Path("check"),
+       dir.Path("check.pas")},
+      {dir.path(), false, nullptr});
+  ASSERT_EQ(compile.exit_status, 0) << compile.out << compile.err;
+  const ChildResult run = RunChild({dir.Path("check")}, {});
+  EXPECT_EQ(run.out, "48 32 40 48 8\n");
+}
+
+TEST(EndToEnd, ARerunReplacesBothFilesCompletely) {
+  TempDir dir;
+  dir.Write("big.tga", PatternTGA(9, 9, 1).Bytes());
+  dir.Write("small.tga", PatternTGA(1, 1, 2).Bytes());
+  dir.Write("m.mrg", "$STRIP=s\n$CEL=big.tga\n$CEL=big.tga\n");
+  ASSERT_EQ(RunTool({"m.mrg"}, dir.path()).exit_status, 0);
+  dir.Write("m.mrg", "$STRIP=t\n$CEL=small.tga\n");
+  ASSERT_EQ(RunTool({"m.mrg"}, dir.path()).exit_status, 0);
+  EXPECT_EQ(dir.Read("m.INC"), ExpectedInclude({{"T", 0, 0, 1, 1},
+                                                {"T_CEL_0", 0, 0, 1, 1}}));
+  EXPECT_EQ(dir.Read("m.TGA"), Header(1, 1) + PatternPixels(1, 1, 2));
+}
+
+TEST(EndToEnd, OutputDirAndBaseNameRules) {
+  TempDir dir;
+  fs::create_directories(dir.Path("out/art"));
+  dir.Write("c.tga", PatternTGA(1, 1, 0).Bytes());
+  dir.Write("hero.walk.mrg", "$OUTPUTDIR=nowhere\n$STRIP=s\n$CEL=c.tga\n"
+                             "$OUTPUTDIR = out \n");
+  ChildResult r = RunTool({"hero.walk.mrg"}, dir.path());
+  EXPECT_EQ(r.out, Success("out/hero"));
+  EXPECT_TRUE(dir.Exists("out/hero.INC"));
+  EXPECT_TRUE(dir.Exists("out/hero.TGA"));
+
+  fs::create_directory(dir.Path("art"));
+  dir.Write("art/.hidden.mrg", "$OUTPUTDIR=out/art/\n");
+  r = RunTool({"art/.hidden.mrg"}, dir.path());
+  EXPECT_EQ(r.out, Success("out/art/"));
+  EXPECT_EQ(dir.Read("out/art/.INC"), "Const\r\n");
+  EXPECT_EQ(dir.Read("out/art/.TGA"), Header(0, 0));
+}
+
+std::string Contents(const TempDir& dir, const std::string& name) {
+  return fs::is_directory(dir.Path(name)) ? "<directory>" : dir.Read(name);
+}
+
+// What a failing run prints and leaves: earlier outputs stay byte for byte,
+// an include file completed before a failed save stays, no temporary remains.
+TEST(EndToEnd, FailuresLeaveNoBrokenFile) {
+  const std::string old_inc = "old include file";
+  const std::string old_tga = "old image";
+  const std::string saving = Saving("out/m");
+  const std::string fresh_inc =
+      ExpectedInclude({{"S", 0, 0, 2, 2}, {"S_CEL_0", 0, 0, 2, 2}});
+  const struct {
+    const char* name;
+    std::function<void(const TempDir&)> prepare;
+    bool unprivileged;
+    std::string after_banner;
+    std::string inc;  // out/m.INC afterwards, "<missing>" or "<directory>"
+    std::string tga;
+    const char* listing;  // of out/
+  } cases[] = {
+      {"missing output directory",
+       [](const TempDir& d) { fs::remove_all(d.Path("out")); }, false,
+       kLoading + kBuilding + "Error - Invalid filename\r\n", "<missing>",
+       "<missing>", nullptr},
+      {"read-only include file",
+       [](const TempDir& d) { chmod(d.Path("out/m.INC").c_str(), 0444); }, true,
+       kLoading + kBuilding + "Error - File access denied\r\n", old_inc, old_tga,
+       "m.INC m.TGA"},
+      {"include file name taken by a directory",
+       [](const TempDir& d) {
+         fs::remove(d.Path("out/m.INC"));
+         fs::create_directory(d.Path("out/m.INC"));
+       },
+       false, kLoading + kBuilding + "Error - File access denied\r\n",
+       "<directory>", old_tga, "m.INC m.TGA"},
+      {"image name taken by a directory: the include file stays",
+       [](const TempDir& d) {
+         fs::remove(d.Path("out/m.TGA"));
+         fs::create_directory(d.Path("out/m.TGA"));
+       },
+       false,
+       kLoading + kBuilding + saving + "Error - File access denied\r\n",
+       fresh_inc, "<directory>", "m.INC m.TGA"},
+      {"read-only image: the include file stays",
+       [](const TempDir& d) {
+         chmod(d.Path("out/m.TGA").c_str(), 0444);
+         chmod(d.Path("out/m.INC").c_str(), 0666);
+       },
+       true, kLoading + kBuilding + saving + "Error - File access denied\r\n",
+       fresh_inc, old_tga, "m.INC m.TGA"},
+      {"output directory not writable",
+       [](const TempDir& d) {
+         fs::remove(d.Path("out/m.INC"));
+         fs::remove(d.Path("out/m.TGA"));
+         chmod(d.Path("out").c_str(), 0555);
+       },
+       true, kLoading + kBuilding + "Error - File access denied\r\n",
+       "<missing>", "<missing>", ""},
+      {"layout wider than 65535",
+       [](const TempDir& d) {
+         d.Write("m.mrg", "$OUTPUTDIR=out\n$STRIP=s\n$CEL=wide.tga\n$CEL=c.tga\n");
+       },
+       false,
+       kLoading + kBuilding +
+           "Error - Merged Image too large (65537 x 2), the limit is 65535 x "
+           "65535 !\r\n",
+       old_inc, old_tga, "m.INC m.TGA"},
+      {"layout higher than 65535",
+       [](const TempDir& d) {
+         d.Write("m.mrg",
+                 "$OUTPUTDIR=out\n$STRIP=s\n$CEL=high.tga\n$STRIP=t\n$CEL=c.tga\n");
+       },
+       false,
+       kLoading + kBuilding +
+           "Error - Merged Image too large (2 x 65536), the limit is 65535 x "
+           "65535 !\r\n",
+       old_inc, old_tga, "m.INC m.TGA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::create_directory(dir.Path("out"));
+    chmod(dir.Path("out").c_str(), 0777);
+    dir.Write("out/m.INC", old_inc);
+    dir.Write("out/m.TGA", old_tga);
+    chmod(dir.Path("out/m.INC").c_str(), 0666);
+    chmod(dir.Path("out/m.TGA").c_str(), 0666);
+    dir.Write("c.tga", PatternTGA(2, 2, 1).Bytes());
+    dir.Write("wide.tga", PatternTGA(65535, 1, 1).Bytes());
+    dir.Write("high.tga", PatternTGA(1, 65534, 1).Bytes());
+    dir.Write("m.mrg", "$OUTPUTDIR=out\n$STRIP=s\n$CEL=c.tga\n");
+    c.prepare(dir);
+    const ChildResult r = RunTool({"m.mrg"}, dir.path(), c.unprivileged);
+    EXPECT_EQ(r.out, kBanner + c.after_banner);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(Contents(dir, "out/m.INC"), c.inc);
+    EXPECT_EQ(Contents(dir, "out/m.TGA"), c.tga);
+    if (c.listing != nullptr) {
+      EXPECT_EQ(dir.ListNames("out"), c.listing);
+    }
+    chmod(dir.Path("out").c_str(), 0777);
+  }
+}
+
+TEST(EndToEnd, ExactlyTheLimitPassesAndAReadOnlyCelLoads) {
+  TempDir dir;
+  dir.Write("wide.tga", PatternTGA(65535, 1, 3).Bytes());
+  chmod(dir.Path("wide.tga").c_str(), 0444);
+  dir.Write("m.mrg", "$STRIP=s\n$CEL=wide.tga\n");
+  const ChildResult r = RunTool({"m.mrg"}, dir.path(), /*unprivileged=*/true);
+  EXPECT_EQ(r.out, Success(dir.path() + "/m"));
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(dir.Read("m.TGA"), Header(65535, 1) + PatternPixels(65535, 1, 3));
+}
+
+TEST(EndToEnd, TheBinaryCarriesItsDescription) {
+  std::ifstream in(PLENKART_BINARY, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_NE(bytes.str().find("Plenkart - Merges TGA file together"),
+            std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+#include "merge/include_file.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support/temp_dir.h"
+
+namespace {
+
+TEST(RectangleConstants, FourAlignedUpperCaseLines) {
+  EXPECT_EQ(RectangleConstants("Walk_CEL_1", {32, 0, 16, 40}),
+            "     WALK_CEL_1_LEFT   = 32;\r\n"
+            "     WALK_CEL_1_TOP    = 0;\r\n"
+            "     WALK_CEL_1_WIDTH  = 16;\r\n"
+            "     WALK_CEL_1_HEIGHT = 40;\r\n");
+  EXPECT_EQ(RectangleConstants("hero walk-\xe9", {0, 65535, 0, 0}),
+            "     HERO WALK-\xe9_LEFT   = 0;\r\n"
+            "     HERO WALK-\xe9_TOP    = 65535;\r\n"
+            "     HERO WALK-\xe9_WIDTH  = 0;\r\n"
+            "     HERO WALK-\xe9_HEIGHT = 0;\r\n");
+}
+
+TEST(IncludeFile, WritesConstThenEveryRectangleOnClose) {
+  TempDir dir;
+  dir.Write("HERO.INC", "earlier");
+  {
+    IncludeFile file(dir.Path("HERO.INC"));
+    file.Add("fx", {0, 48, 8, 8});
+    EXPECT_EQ(dir.Read("HERO.INC"), "earlier");
+    file.Close();
+  }
+  EXPECT_EQ(dir.Read("HERO.INC"), "Const\r\n" + RectangleConstants("FX", {0, 48, 8, 8}));
+  {
+    IncludeFile file(dir.Path("EMPTY.INC"));
+    file.Close();
+  }
+  EXPECT_EQ(dir.Read("EMPTY.INC"), "Const\r\n");
+  EXPECT_EQ(dir.ListNames(), "EMPTY.INC HERO.INC");
+}
+
+}  // namespace

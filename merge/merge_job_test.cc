@@ -1,0 +1,171 @@
+#include "merge/merge_job.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/failure.h"
+#include "test_support/temp_dir.h"
+#include "test_support/tga_fixture.h"
+
+namespace {
+
+class TMergeTest : public ::testing::Test {
+ protected:
+  TMergeTest() {
+    dir_.Write("a.tga", PatternTGA(2, 3, 1).Bytes());
+    dir_.Write("b.tga", PatternTGA(4, 1, 2, false).Bytes());
+    dir_.Write("bad.tga", "short");
+  }
+
+  // Writes `text` as the merge file m.mrg, with every "@" replaced by the
+  // temporary directory, and loads it.
+  std::string Load(TMerge& merge, std::string text) {
+    for (std::size_t at; (at = text.find('@')) != std::string::npos;) {
+      text.replace(at, 1, dir_.path());
+    }
+    dir_.Write("m.mrg", text);
+    try {
+      merge.LoadMergeFile(dir_.Path("m.mrg"));
+    } catch (const Failure& e) {
+      return e.what();
+    }
+    return "";
+  }
+
+  // The strips as "Name:cel widths" separated by blanks.
+  static std::string Describe(const TMerge& merge) {
+    std::string text;
+    for (const auto& strip : merge.Strips()) {
+      text += (text.empty() ? "" : " ") + strip->Name() + ":";
+      for (const auto& cel : strip->StripImages()) {
+        text += std::to_string(cel->Width());
+      }
+    }
+    return text;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(TMergeTest, ReadsStripsAndCelsWhateverTheLineEnds) {
+  const struct {
+    const char* name;
+    const char* text;
+    const char* strips;
+  } cases[] = {
+      {"CR LF", "$STRIP=Walk\r\n$CEL=@/a.tga\r\n$CEL=@/b.tga\r\n$STRIP=fx\r\n",
+       "Walk:24 fx:"},
+      {"LF", "$STRIP=Walk\n$CEL=@/a.tga\n$CEL=@/b.tga\n$STRIP=fx", "Walk:24 fx:"},
+      {"CR", "$STRIP=Walk\r$CEL=@/a.tga\r$CEL=@/b.tga\r$STRIP=fx\r", "Walk:24 fx:"},
+      {"mixed, CR LF LF", "$STRIP=Walk\r\n\n$CEL=@/a.tga\n\r$CEL=@/b.tga",
+       "Walk:24"},
+      {"ignored lines", "; comment\r\n $CEL=x\r\n\r\nSTRIP=y\r\n$STRIP=s", "s:"},
+      {"case-free tokens, value case kept",
+       "$strip = Hero Walk \r\n$Cel=\t@/a.tga\t", "Hero Walk:2"},
+      {"same cel twice, empty strip name", "$STRIP=\r\n$CEL=@/a.tga\r\n$CEL=@/a.tga",
+       ":22"},
+      {"0x1A ends the text", "$STRIP=s\r\n$CEL=@/a.tga\x1a\r\n$CEL=@/bad.tga",
+       "s:2"},
+      {"empty file", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMerge merge;
+    EXPECT_EQ(Load(merge, c.text), "");
+    EXPECT_EQ(Describe(merge), c.strips);
+  }
+}
+
+TEST_F(TMergeTest, FailsAtTheFirstBadLineAndKeepsWhatWasBuilt) {
+  const struct {
+    const char* text;
+    const char* message;
+    const char* strips;
+  } cases[] = {
+      {"$STRIP=s\r\n\r\n$CEL @/a.tga\r\n",
+       "Invalid Line Does not Contain an \"=\". Line 3", "s:"},
+      {"\n\n$strips = x\n$STRIP=never", "Unknown Token \"$STRIPS\". Line 3", ""},
+      {"$CEL=@/a.tga", "$CEL token before $STRIP token !  Line 1", ""},
+      {"$CEL=", "$CEL token before $STRIP token !  Line 1", ""},
+      {"$STRIP=s\n$CEL=@/a.tga\n$CEL = \t", "$CEL token without a file name !  Line 3",
+       "s:2"},
+      {"$OUTPUTDIR=  ", "$OUTPUTDIR token without a directory !  Line 1", ""},
+      {"$STRIP=s\n$CEL=@/a.tga\n$CEL=@/bad.tga\n$CEL=@/b.tga",
+       "Read beyond end of file", "s:2"},
+      {"$STRIP=s\n$CEL=@/absent.tga", "File not found", "s:"},
+      {"$STRIP=s\n$CEL=@", "File access denied", "s:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TMerge merge;
+    EXPECT_EQ(Load(merge, c.text), c.message);
+    EXPECT_EQ(Describe(merge), c.strips);
+  }
+}
+
+TEST_F(TMergeTest, MergeFileErrors) {
+  std::filesystem::create_directory(dir_.Path("folder.mrg"));
+  const struct {
+    std::string path;
+    const char* message;
+  } cases[] = {
+      {dir_.Path("absent.mrg"), "File not found"},
+      {dir_.Path("absent/absent.mrg"), "Invalid filename"},
+      {dir_.Path("folder.mrg"), "File access denied"},
+  };
+  for (const auto& c : cases) {
+    TMerge merge;
+    try {
+      merge.LoadMergeFile(c.path);
+      ADD_FAILURE() << c.path;
+    } catch (const Failure& e) {
+      EXPECT_STREQ(e.what(), c.message) << c.path;
+    }
+  }
+}
+
+TEST_F(TMergeTest, OutputDirAndBaseName) {
+  TMerge merge;
+  EXPECT_EQ(merge.OutputDir(),
+            std::filesystem::current_path().string() + "/");
+  EXPECT_EQ(merge.BaseName(), "");
+  EXPECT_EQ(Load(merge, "$OUTPUTDIR = /first\r\n$STRIP=s\r\n$CEL=@/a.tga\r\n"
+                        "$OUTPUTDIR=relative/out/\r\n"),
+            "");
+  EXPECT_EQ(merge.OutputDir(), "relative/out/");
+  EXPECT_EQ(merge.BaseName(), "m");
+}
+
+TEST(TMergeLayout, MergeImagePlacesRowsAtTheirOffset) {
+  auto target = TTGALoader::CreateBlank(5, 4);
+  TempDir dir;
+  dir.Write("c.tga", PatternTGA(2, 3, 9).Bytes());
+  const auto cel = TTGALoader::CreateFromFile(dir.Path("c.tga"));
+  TMerge::MergeImage(3, 1, *target, *cel);
+  const std::string pixels = PatternPixels(2, 3, 9);
+  const std::uint8_t* p = target->Pixels();
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 5; ++x) {
+      const bool inside = x >= 3 && y >= 1;
+      for (int b = 0; b < 3; ++b) {
+        const char expected =
+            inside ? pixels[((y - 1) * 2 + (x - 3)) * 3 + b] : '\0';
+        EXPECT_EQ(static_cast<char>(p[(y * 5 + x) * 3 + b]), expected)
+            << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(TMergeLayout, SaveMergeBeforeDoMergeFails) {
+  TMerge merge;
+  try {
+    merge.SaveMerge();
+    ADD_FAILURE();
+  } catch (const Failure& e) {
+    EXPECT_STREQ(e.what(), "[Internal] Merged Image not Complete !");
+  }
+}
+
+}  // namespace

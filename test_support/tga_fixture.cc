@@ -1,0 +1,53 @@
+#include "test_support/tga_fixture.h"
+
+std::string PatternPixels(int width, int height, int seed) {
+  std::string pixels;
+  const int bytes = width * height * 3;
+  for (int i = 0; i < bytes; ++i) {
+    pixels += static_cast<char>((i * 7 + seed * 31 + 1) & 0xff);
+  }
+  return pixels;
+}
+
+std::string ReverseRows(const std::string& pixels, int width, int height) {
+  const std::size_t row = std::size_t(width) * 3;
+  std::string reversed;
+  for (int y = height - 1; y >= 0; --y) reversed += pixels.substr(y * row, row);
+  return reversed;
+}
+
+std::string TGAFixture::Bytes() const {
+  auto put16 = [](std::string& s, unsigned v) {
+    s += static_cast<char>(v & 0xff);
+    s += static_cast<char>((v >> 8) & 0xff);
+  };
+  std::string b;
+  b += static_cast<char>(id.size());
+  b += static_cast<char>(color_map_type);
+  b += static_cast<char>(image_type);
+  put16(b, 0);
+  put16(b, color_map_length);
+  b += static_cast<char>(color_map_entry_size);
+  put16(b, 0);
+  put16(b, 0);
+  put16(b, static_cast<unsigned>(width));
+  put16(b, static_cast<unsigned>(height));
+  b += static_cast<char>(depth);
+  b += static_cast<char>(descriptor);
+  b += id;
+  b += std::string(std::size_t(color_map_length) * ((color_map_entry_size + 7) / 8),
+                   '\x5a');
+  b += pixels;
+  b += trailer;
+  return b;
+}
+
+TGAFixture PatternTGA(int width, int height, int seed, bool top_first) {
+  TGAFixture f;
+  f.width = width;
+  f.height = height;
+  f.descriptor = top_first ? 0x20 : 0x00;
+  const std::string pixels = PatternPixels(width, height, seed);
+  f.pixels = top_first ? pixels : ReverseRows(pixels, width, height);
+  return f;
+}
