@@ -33,7 +33,8 @@ std::string Saving(const std::string& dir_and_base) {
 }
 
 std::string Success(const std::string& dir_and_base) {
-  return kBanner + kLoading + kBuilding + Saving(dir_and_base) + "Completed.\r\n";
+  return kBanner + kLoading + kBuilding + Saving(dir_and_base) +
+         "Completed.\r\n";
 }
 
 // A copy of the binary that any user may run, whatever the permissions of the
@@ -73,7 +74,8 @@ std::string ExpectedInclude(const std::vector<Rect>& rects) {
     text += "     " + r.name + "_LEFT   = " + std::to_string(r.left) + ";\r\n";
     text += "     " + r.name + "_TOP    = " + std::to_string(r.top) + ";\r\n";
     text += "     " + r.name + "_WIDTH  = " + std::to_string(r.width) + ";\r\n";
-    text += "     " + r.name + "_HEIGHT = " + std::to_string(r.height) + ";\r\n";
+    text +=
+        "     " + r.name + "_HEIGHT = " + std::to_string(r.height) + ";\r\n";
   }
   return text;
 }
@@ -89,8 +91,8 @@ std::string Compose(int width, int height, const std::vector<Placement>& cels) {
     const std::string cel = PatternPixels(c.width, c.height, c.seed);
     for (int y = 0; y < c.height; ++y) {
       pixels.replace((std::size_t(c.top + y) * width + c.left) * 3,
-                     std::size_t(c.width) * 3, cel, std::size_t(y) * c.width * 3,
-                     std::size_t(c.width) * 3);
+                     std::size_t(c.width) * 3, cel,
+                     std::size_t(y) * c.width * 3, std::size_t(c.width) * 3);
     }
   }
   return pixels;
@@ -110,8 +112,9 @@ std::string Header(int width, int height) {
 
 // Decodes a TGA file with ImageMagick into BGR bytes, top row first.
 std::string DecodeWithImageMagick(const TempDir& dir, const std::string& name) {
-  const std::string command = "/usr/bin/convert '" + dir.Path(name) +
-                              "' -auto-orient -depth 8 'bgr:" + dir.Path("decoded.bgr") + "'";
+  const std::string command =
+      "/usr/bin/convert '" + dir.Path(name) +
+      "' -auto-orient -depth 8 'bgr:" + dir.Path("decoded.bgr") + "'";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   std::string bytes = dir.Read("decoded.bgr");
   fs::remove(dir.Path("decoded.bgr"));
@@ -179,11 +182,14 @@ struct LayoutCase {
 TEST(EndToEnd, LayoutAndBothOutputs) {
   const std::vector<LayoutCase> cases = {
       {"worked example",
-       {{"w0.tga", 32, 48, 1, true}, {"w1.tga", 16, 40, 2, false},
+       {{"w0.tga", 32, 48, 1, true},
+        {"w1.tga", 16, 40, 2, false},
         {"fx.tga", 8, 8, 3, true}},
        "$STRIP = Walk\r\n$CEL = w0.tga\r\n$CEL = w1.tga\r\n"
        "$STRIP = fx\r\n$CEL = fx.tga\r\n",
-       48, 56, {},
+       48,
+       56,
+       {},
        {{0, 0, 32, 48, 1}, {32, 0, 16, 40, 2}, {0, 48, 8, 8, 3}},
        "Const\r\n"
        "     WALK_LEFT   = 0;\r\n"
@@ -207,33 +213,55 @@ TEST(EndToEnd, LayoutAndBothOutputs) {
        "     FX_CEL_0_WIDTH  = 8;\r\n"
        "     FX_CEL_0_HEIGHT = 8;\r\n"},
       {"strips 100, 40 and 70 wide: black to the right of the narrow ones",
-       {{"a.tga", 100, 2, 4, true}, {"b.tga", 40, 3, 5, false},
+       {{"a.tga", 100, 2, 4, true},
+        {"b.tga", 40, 3, 5, false},
         {"c.tga", 70, 1, 6, true}},
        "$STRIP=a\n$CEL=a.tga\n$STRIP=b\n$CEL=b.tga\n$STRIP=c\n$CEL=c.tga\n",
-       100, 6,
-       {{"A", 0, 0, 100, 2}, {"A_CEL_0", 0, 0, 100, 2}, {"B", 0, 2, 40, 3},
-        {"B_CEL_0", 0, 2, 40, 3}, {"C", 0, 5, 70, 1}, {"C_CEL_0", 0, 5, 70, 1}},
-       {{0, 0, 100, 2, 4}, {0, 2, 40, 3, 5}, {0, 5, 70, 1, 6}}, ""},
+       100,
+       6,
+       {{"A", 0, 0, 100, 2},
+        {"A_CEL_0", 0, 0, 100, 2},
+        {"B", 0, 2, 40, 3},
+        {"B_CEL_0", 0, 2, 40, 3},
+        {"C", 0, 5, 70, 1},
+        {"C_CEL_0", 0, 5, 70, 1}},
+       {{0, 0, 100, 2, 4}, {0, 2, 40, 3, 5}, {0, 5, 70, 1, 6}},
+       ""},
       {"a strip without cels adds no height; cel numbers restart",
        {{"a.tga", 3, 2, 7, true}, {"b.tga", 2, 2, 8, true}},
        "$STRIP=one\r\n$CEL=a.tga\r\n$CEL=b.tga\r\n$STRIP=none\r\n"
        "$STRIP=two\r\n$CEL=b.tga\r\n",
-       5, 4,
-       {{"ONE", 0, 0, 5, 2}, {"ONE_CEL_0", 0, 0, 3, 2}, {"ONE_CEL_1", 3, 0, 2, 2},
-        {"NONE", 0, 2, 0, 0}, {"TWO", 0, 2, 2, 2}, {"TWO_CEL_0", 0, 2, 2, 2}},
-       {{0, 0, 3, 2, 7}, {3, 0, 2, 2, 8}, {0, 2, 2, 2, 8}}, ""},
+       5,
+       4,
+       {{"ONE", 0, 0, 5, 2},
+        {"ONE_CEL_0", 0, 0, 3, 2},
+        {"ONE_CEL_1", 3, 0, 2, 2},
+        {"NONE", 0, 2, 0, 0},
+        {"TWO", 0, 2, 2, 2},
+        {"TWO_CEL_0", 0, 2, 2, 2}},
+       {{0, 0, 3, 2, 7}, {3, 0, 2, 2, 8}, {0, 2, 2, 2, 8}},
+       ""},
       {"a cel listed twice stands twice; shorter cels have black below",
        {{"tall.tga", 2, 5, 9, false}, {"low.tga", 3, 2, 10, true}},
-       "$STRIP=Hero Walk-2\n$CEL=low.tga\n$CEL=tall.tga\n$CEL=low.tga\n", 8, 5,
-       {{"HERO WALK-2", 0, 0, 8, 5}, {"HERO WALK-2_CEL_0", 0, 0, 3, 2},
-        {"HERO WALK-2_CEL_1", 3, 0, 2, 5}, {"HERO WALK-2_CEL_2", 5, 0, 3, 2}},
-       {{0, 0, 3, 2, 10}, {3, 0, 2, 5, 9}, {5, 0, 3, 2, 10}}, ""},
+       "$STRIP=Hero Walk-2\n$CEL=low.tga\n$CEL=tall.tga\n$CEL=low.tga\n",
+       8,
+       5,
+       {{"HERO WALK-2", 0, 0, 8, 5},
+        {"HERO WALK-2_CEL_0", 0, 0, 3, 2},
+        {"HERO WALK-2_CEL_1", 3, 0, 2, 5},
+        {"HERO WALK-2_CEL_2", 5, 0, 3, 2}},
+       {{0, 0, 3, 2, 10}, {3, 0, 2, 5, 9}, {5, 0, 3, 2, 10}},
+       ""},
       {"bottom-first and top-first cels both stand upright",
        {{"up.tga", 4, 3, 11, true}, {"down.tga", 4, 3, 11, false}},
-       "$strip=mIxEd\r$cel=up.tga\r$cel=down.tga\r", 8, 3,
-       {{"MIXED", 0, 0, 8, 3}, {"MIXED_CEL_0", 0, 0, 4, 3},
+       "$strip=mIxEd\r$cel=up.tga\r$cel=down.tga\r",
+       8,
+       3,
+       {{"MIXED", 0, 0, 8, 3},
+        {"MIXED_CEL_0", 0, 0, 4, 3},
         {"MIXED_CEL_1", 4, 0, 4, 3}},
-       {{0, 0, 4, 3, 11}, {4, 0, 4, 3, 11}}, ""},
+       {{0, 0, 4, 3, 11}, {4, 0, 4, 3, 11}},
+       ""},
       {"an empty merge file", {}, "", 0, 0, {}, {}, "Const\r\n"},
   };
   const bool have_decoder = HaveProgram("/usr/bin/convert");
@@ -241,8 +269,9 @@ TEST(EndToEnd, LayoutAndBothOutputs) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     for (const CelFile& cel : c.cels) {
-      dir.Write(cel.name,
-                PatternTGA(cel.width, cel.height, cel.seed, cel.top_first).Bytes());
+      dir.Write(
+          cel.name,
+          PatternTGA(cel.width, cel.height, cel.seed, cel.top_first).Bytes());
     }
     dir.Write("HERO.MRG", c.merge_file);
     const ChildResult r = RunTool({"HERO.MRG"}, dir.path());
@@ -271,16 +300,18 @@ TEST(EndToEnd, FreePascalCompilesTheIncludeFile) {
   dir.Write("w1.tga", PatternTGA(16, 40, 2).Bytes());
   dir.Write("fx.tga", PatternTGA(8, 8, 3).Bytes());
   dir.Write("hero.mrg",
-            "$STRIP=Walk\r\n$CEL=w0.tga\r\n$CEL=w1.tga\r\n$STRIP=fx\r\n$CEL=fx.tga\r\n");
+            "$STRIP=Walk\r\n$CEL=w0.tga\r\n$CEL=w1.tga\r\n$STRIP=fx\r\n$CEL=fx."
+            "tga\r\n");
   ASSERT_EQ(RunTool({"hero.mrg"}, dir.path()).exit_status, 0);
-  dir.Write("check.pas",
-            "program check;\n{$I hero.INC}\nbegin\n"
-            "  writeln(WALK_WIDTH, ' ', WALK_CEL_1_LEFT, ' ', WALK_CEL_1_HEIGHT, "
-            "' ', FX_TOP, ' ', FX_CEL_0_WIDTH);\nend.\n");
-  const ChildResult compile = RunChild(
-      {"/usr/bin/fpc", "-v0", "-FU" + dir.path(), "-o" + dir.Path("check"),
-       dir.Path("check.pas")},
-      {dir.path(), false, nullptr});
+  dir.Write(
+      "check.pas",
+      "program check;\n{$I hero.INC}\nbegin\n"
+      "  writeln(WALK_WIDTH, ' ', WALK_CEL_1_LEFT, ' ', WALK_CEL_1_HEIGHT, "
+      "' ', FX_TOP, ' ', FX_CEL_0_WIDTH);\nend.\n");
+  const ChildResult compile =
+      RunChild({"/usr/bin/fpc", "-v0", "-FU" + dir.path(),
+                "-o" + dir.Path("check"), dir.Path("check.pas")},
+               {dir.path(), false, nullptr});
   ASSERT_EQ(compile.exit_status, 0) << compile.out << compile.err;
   const ChildResult run = RunChild({dir.Path("check")}, {});
   EXPECT_EQ(run.out, "48 32 40 48 8\n");
@@ -294,8 +325,8 @@ TEST(EndToEnd, ARerunReplacesBothFilesCompletely) {
   ASSERT_EQ(RunTool({"m.mrg"}, dir.path()).exit_status, 0);
   dir.Write("m.mrg", "$STRIP=t\n$CEL=small.tga\n");
   ASSERT_EQ(RunTool({"m.mrg"}, dir.path()).exit_status, 0);
-  EXPECT_EQ(dir.Read("m.INC"), ExpectedInclude({{"T", 0, 0, 1, 1},
-                                                {"T_CEL_0", 0, 0, 1, 1}}));
+  EXPECT_EQ(dir.Read("m.INC"),
+            ExpectedInclude({{"T", 0, 0, 1, 1}, {"T_CEL_0", 0, 0, 1, 1}}));
   EXPECT_EQ(dir.Read("m.TGA"), Header(1, 1) + PatternPixels(1, 1, 2));
 }
 
@@ -303,8 +334,9 @@ TEST(EndToEnd, OutputDirAndBaseNameRules) {
   TempDir dir;
   fs::create_directories(dir.Path("out/art"));
   dir.Write("c.tga", PatternTGA(1, 1, 0).Bytes());
-  dir.Write("hero.walk.mrg", "$OUTPUTDIR=nowhere\n$STRIP=s\n$CEL=c.tga\n"
-                             "$OUTPUTDIR = out \n");
+  dir.Write("hero.walk.mrg",
+            "$OUTPUTDIR=nowhere\n$STRIP=s\n$CEL=c.tga\n"
+            "$OUTPUTDIR = out \n");
   ChildResult r = RunTool({"hero.walk.mrg"}, dir.path());
   EXPECT_EQ(r.out, Success("out/hero"));
   EXPECT_TRUE(dir.Exists("out/hero.INC"));
@@ -345,8 +377,8 @@ TEST(EndToEnd, FailuresLeaveNoBrokenFile) {
        "<missing>", nullptr},
       {"read-only include file",
        [](const TempDir& d) { chmod(d.Path("out/m.INC").c_str(), 0444); }, true,
-       kLoading + kBuilding + "Error - File access denied\r\n", old_inc, old_tga,
-       "m.INC m.TGA"},
+       kLoading + kBuilding + "Error - File access denied\r\n", old_inc,
+       old_tga, "m.INC m.TGA"},
       {"include file name taken by a directory",
        [](const TempDir& d) {
          fs::remove(d.Path("out/m.INC"));
@@ -359,8 +391,7 @@ TEST(EndToEnd, FailuresLeaveNoBrokenFile) {
          fs::remove(d.Path("out/m.TGA"));
          fs::create_directory(d.Path("out/m.TGA"));
        },
-       false,
-       kLoading + kBuilding + saving + "Error - File access denied\r\n",
+       false, kLoading + kBuilding + saving + "Error - File access denied\r\n",
        fresh_inc, "<directory>", "m.INC m.TGA"},
       {"read-only image: the include file stays",
        [](const TempDir& d) {
@@ -379,7 +410,8 @@ TEST(EndToEnd, FailuresLeaveNoBrokenFile) {
        "<missing>", "<missing>", ""},
       {"layout wider than 65535",
        [](const TempDir& d) {
-         d.Write("m.mrg", "$OUTPUTDIR=out\n$STRIP=s\n$CEL=wide.tga\n$CEL=c.tga\n");
+         d.Write("m.mrg",
+                 "$OUTPUTDIR=out\n$STRIP=s\n$CEL=wide.tga\n$CEL=c.tga\n");
        },
        false,
        kLoading + kBuilding +
@@ -388,8 +420,9 @@ TEST(EndToEnd, FailuresLeaveNoBrokenFile) {
        old_inc, old_tga, "m.INC m.TGA"},
       {"layout higher than 65535",
        [](const TempDir& d) {
-         d.Write("m.mrg",
-                 "$OUTPUTDIR=out\n$STRIP=s\n$CEL=high.tga\n$STRIP=t\n$CEL=c.tga\n");
+         d.Write(
+             "m.mrg",
+             "$OUTPUTDIR=out\n$STRIP=s\n$CEL=high.tga\n$STRIP=t\n$CEL=c.tga\n");
        },
        false,
        kLoading + kBuilding +

@@ -24,7 +24,8 @@ class PixelBuffer {
   struct Free {
     void operator()(std::uint8_t* p) const { std::free(p); }
   };
-  PixelBuffer(std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  PixelBuffer(std::uint8_t* data, std::size_t size)
+      : data_(data), size_(size) {}
   static std::size_t CheckedSize(std::uint64_t size);
 
   std::unique_ptr<std::uint8_t, Free> data_;

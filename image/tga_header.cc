@@ -50,7 +50,8 @@ TGAHeaderBytes EncodeTGAHeader(const TTGAHeader& h) {
 std::uint64_t TGAPixelDataOffset(const TTGAHeader& h) {
   std::uint64_t offset = kTGAHeaderSize + h.IDLength;
   if (h.ColorMapType == 1) {
-    offset += std::uint64_t{h.ColorMapLength} * ((h.ColorMapEntrySize + 7u) / 8u);
+    offset +=
+        std::uint64_t{h.ColorMapLength} * ((h.ColorMapEntrySize + 7u) / 8u);
   }
   return offset;
 }

@@ -11,18 +11,18 @@ inline constexpr std::uint8_t kTopRowFirst = 0x20;
 /// The 18-byte header at the start of a TGA file, fields in file order;
 /// multi-byte fields are little-endian in the file.
 struct TTGAHeader {
-  std::uint8_t IDLength = 0;            // 0: bytes of image ID after the header
-  std::uint8_t ColorMapType = 0;        // 1: 1 when a colour map follows
-  std::uint8_t ImageType = 0;           // 2: 2 is uncompressed true-colour
-  std::uint16_t ColorMapFirstEntry = 0; // 3
-  std::uint16_t ColorMapLength = 0;     // 5: entries in the colour map
-  std::uint8_t ColorMapEntrySize = 0;   // 7: bits per colour map entry
-  std::uint16_t XOrigin = 0;            // 8
-  std::uint16_t YOrigin = 0;            // 10
-  std::uint16_t Width = 0;              // 12
-  std::uint16_t Height = 0;             // 14
-  std::uint8_t PixelDepth = 0;          // 16: bits per pixel
-  std::uint8_t ImageDescriptor = 0;     // 17: bit 5 set = top row first
+  std::uint8_t IDLength = 0;      // 0: bytes of image ID after the header
+  std::uint8_t ColorMapType = 0;  // 1: 1 when a colour map follows
+  std::uint8_t ImageType = 0;     // 2: 2 is uncompressed true-colour
+  std::uint16_t ColorMapFirstEntry = 0;  // 3
+  std::uint16_t ColorMapLength = 0;      // 5: entries in the colour map
+  std::uint8_t ColorMapEntrySize = 0;    // 7: bits per colour map entry
+  std::uint16_t XOrigin = 0;             // 8
+  std::uint16_t YOrigin = 0;             // 10
+  std::uint16_t Width = 0;               // 12
+  std::uint16_t Height = 0;              // 14
+  std::uint8_t PixelDepth = 0;           // 16: bits per pixel
+  std::uint8_t ImageDescriptor = 0;      // 17: bit 5 set = top row first
 
   bool operator==(const TTGAHeader&) const = default;
 };

@@ -31,10 +31,14 @@ TEST(TGAHeader, PixelDataOffsetSkipsIdAndAnAnnouncedColourMap) {
     std::uint8_t entry_size;
     std::uint64_t offset;
   } cases[] = {
-      {0, 0, 0, 0, 18},     {5, 0, 0, 0, 23},    {255, 0, 0, 0, 273},
-      {0, 0, 16, 24, 18},   // no colour map announced: length not consulted
-      {0, 1, 16, 24, 66},   {3, 1, 16, 15, 53},  // 15 bits take 2 bytes
-      {0, 1, 0, 24, 18},    {0, 1, 65535, 32, 18 + 65535u * 4},
+      {0, 0, 0, 0, 18},
+      {5, 0, 0, 0, 23},
+      {255, 0, 0, 0, 273},
+      {0, 0, 16, 24, 18},  // no colour map announced: length not consulted
+      {0, 1, 16, 24, 66},
+      {3, 1, 16, 15, 53},  // 15 bits take 2 bytes
+      {0, 1, 0, 24, 18},
+      {0, 1, 65535, 32, 18 + 65535u * 4},
   };
   for (const auto& c : cases) {
     TTGAHeader h;

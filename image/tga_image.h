@@ -15,7 +15,8 @@ class TTGALoader {
   /// Loads a type-2, 24-bit file. A file stored bottom row first comes out
   /// with its rows turned and its descriptor set to exactly 0x20; a file
   /// stored top row first keeps its header and pixels as read.
-  static std::unique_ptr<TTGALoader> CreateFromFile(const std::string& file_name);
+  static std::unique_ptr<TTGALoader> CreateFromFile(
+      const std::string& file_name);
 
   /// A black image; only the low 16 bits of each side are kept.
   static std::unique_ptr<TTGALoader> CreateBlank(int width, int height);

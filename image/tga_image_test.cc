@@ -174,17 +174,19 @@ TEST(TTGALoader, FileErrors) {
 TEST(TTGALoader, TypeAndDepthMessagesNameTheFileAsGiven) {
   TempDir dir;
   std::filesystem::create_directory(dir.Path("art"));
-  dir.Write("art/sky.tga",
-            With(PatternTGA(1, 1, 0), [](auto& f) { f.image_type = 1; }).Bytes());
+  dir.Write("art/sky.tga", With(PatternTGA(1, 1, 0), [](auto& f) {
+                             f.image_type = 1;
+                           }).Bytes());
   const auto cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir.Path("art"));
-  EXPECT_EQ(LoadFailure("../art/sky.tga"), "../art/sky.tga is not a type 2 file !");
+  EXPECT_EQ(LoadFailure("../art/sky.tga"),
+            "../art/sky.tga is not a type 2 file !");
   std::filesystem::current_path(cwd);
 }
 
 TEST(TTGALoader, CreateBlankGivesTheHeaderAndBlackPixels) {
   const auto image = TTGALoader::CreateBlank(3, 2);
-  const TGAHeaderBytes expected = {0, 0, 2, 0, 0, 0, 0,    0,   0,
+  const TGAHeaderBytes expected = {0, 0, 2, 0, 0, 0, 0, 0,    0,
                                    0, 0, 0, 3, 0, 2, 0, 0x18, 0x20};
   EXPECT_EQ(EncodeTGAHeader(image->Header()), expected);
   EXPECT_EQ(PixelsOf(*image), std::string(18, '\0'));
@@ -199,7 +201,8 @@ TEST(TTGALoader, SaveWritesHeaderAndPixelsOnly) {
   TGAFixture f = PatternTGA(3, 2, 4, false);
   f.trailer = "extension area";
   dir.Write("in.tga", f.Bytes());
-  TTGALoader::CreateFromFile(dir.Path("in.tga"))->SaveToFile(dir.Path("out.tga"));
+  TTGALoader::CreateFromFile(dir.Path("in.tga"))
+      ->SaveToFile(dir.Path("out.tga"));
   EXPECT_EQ(dir.Read("out.tga"), PatternTGA(3, 2, 4, true).Bytes());
 
   TTGALoader::CreateBlank(0, 0)->SaveToFile(dir.Path("empty.tga"));
@@ -233,8 +236,7 @@ TEST(TTGALoader, FilesWrittenByOtherTools) {
     const std::string path = kCorpus + c.file;
     if (c.message != nullptr) {
       const std::string tail = c.message;
-      const std::string expected =
-          tail[0] == ' ' ? path + tail : tail;
+      const std::string expected = tail[0] == ' ' ? path + tail : tail;
       EXPECT_EQ(LoadFailure(path), expected);
       continue;
     }
@@ -253,11 +255,13 @@ TEST(TTGALoader, AgreesWithAnIndependentDecoder) {
     GTEST_SKIP() << "ImageMagick (/usr/bin/convert) is not installed";
   }
   TempDir dir;
-  const std::string command = "/usr/bin/convert '" + kCorpus +
-                              "200x32_rgb_bl_rle.tga' -auto-orient -depth 8 'bgr:" +
-                              dir.Path("decoded.bgr") + "'";
+  const std::string command =
+      "/usr/bin/convert '" + kCorpus +
+      "200x32_rgb_bl_rle.tga' -auto-orient -depth 8 'bgr:" +
+      dir.Path("decoded.bgr") + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  const auto image = TTGALoader::CreateFromFile(kCorpus + "200x32_rgb_bl_raw.tga");
+  const auto image =
+      TTGALoader::CreateFromFile(kCorpus + "200x32_rgb_bl_raw.tga");
   EXPECT_EQ(PixelsOf(*image), dir.Read("decoded.bgr"));
 }
 

@@ -13,7 +13,8 @@ std::optional<Directive> ParseDirective(std::string_view line,
   }
   const std::string token = UpperCase(Trim(line.substr(0, equals)));
   const std::string value(Trim(line.substr(equals + 1)));
-  if (token == "$OUTPUTDIR") return Directive{Directive::Token::kOutputDir, value};
+  if (token == "$OUTPUTDIR")
+    return Directive{Directive::Token::kOutputDir, value};
   if (token == "$STRIP") return Directive{Directive::Token::kStrip, value};
   if (token == "$CEL") return Directive{Directive::Token::kCel, value};
   throw Failure("Unknown Token \"" + token + "\"" + at_line);

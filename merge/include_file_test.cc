@@ -28,7 +28,8 @@ TEST(IncludeFile, WritesConstThenEveryRectangleOnClose) {
     EXPECT_EQ(dir.Read("HERO.INC"), "earlier");
     file.Close();
   }
-  EXPECT_EQ(dir.Read("HERO.INC"), "Const\r\n" + RectangleConstants("FX", {0, 48, 8, 8}));
+  EXPECT_EQ(dir.Read("HERO.INC"),
+            "Const\r\n" + RectangleConstants("FX", {0, 48, 8, 8}));
   {
     IncludeFile file(dir.Path("EMPTY.INC"));
     file.Close();

@@ -88,7 +88,8 @@ void TMerge::MergeImage(std::int64_t x, std::int64_t y, TTGALoader& target,
   const std::size_t target_row = std::size_t{3} * target.Width();
   if (source_row == 0 || source.Height() == 0) return;
   const std::uint8_t* from = source.Pixels();
-  std::uint8_t* to = target.Pixels() + static_cast<std::size_t>(y) * target_row +
+  std::uint8_t* to = target.Pixels() +
+                     static_cast<std::size_t>(y) * target_row +
                      static_cast<std::size_t>(x) * 3;
   for (int row = 0; row < source.Height(); ++row) {
     std::memcpy(to, from, source_row);

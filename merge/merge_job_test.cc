@@ -56,15 +56,18 @@ TEST_F(TMergeTest, ReadsStripsAndCelsWhateverTheLineEnds) {
   } cases[] = {
       {"CR LF", "$STRIP=Walk\r\n$CEL=@/a.tga\r\n$CEL=@/b.tga\r\n$STRIP=fx\r\n",
        "Walk:24 fx:"},
-      {"LF", "$STRIP=Walk\n$CEL=@/a.tga\n$CEL=@/b.tga\n$STRIP=fx", "Walk:24 fx:"},
-      {"CR", "$STRIP=Walk\r$CEL=@/a.tga\r$CEL=@/b.tga\r$STRIP=fx\r", "Walk:24 fx:"},
+      {"LF", "$STRIP=Walk\n$CEL=@/a.tga\n$CEL=@/b.tga\n$STRIP=fx",
+       "Walk:24 fx:"},
+      {"CR", "$STRIP=Walk\r$CEL=@/a.tga\r$CEL=@/b.tga\r$STRIP=fx\r",
+       "Walk:24 fx:"},
       {"mixed, CR LF LF", "$STRIP=Walk\r\n\n$CEL=@/a.tga\n\r$CEL=@/b.tga",
        "Walk:24"},
-      {"ignored lines", "; comment\r\n $CEL=x\r\n\r\nSTRIP=y\r\n$STRIP=s", "s:"},
+      {"ignored lines", "; comment\r\n $CEL=x\r\n\r\nSTRIP=y\r\n$STRIP=s",
+       "s:"},
       {"case-free tokens, value case kept",
        "$strip = Hero Walk \r\n$Cel=\t@/a.tga\t", "Hero Walk:2"},
-      {"same cel twice, empty strip name", "$STRIP=\r\n$CEL=@/a.tga\r\n$CEL=@/a.tga",
-       ":22"},
+      {"same cel twice, empty strip name",
+       "$STRIP=\r\n$CEL=@/a.tga\r\n$CEL=@/a.tga", ":22"},
       {"0x1A ends the text", "$STRIP=s\r\n$CEL=@/a.tga\x1a\r\n$CEL=@/bad.tga",
        "s:2"},
       {"empty file", "", ""},
@@ -85,11 +88,12 @@ TEST_F(TMergeTest, FailsAtTheFirstBadLineAndKeepsWhatWasBuilt) {
   } cases[] = {
       {"$STRIP=s\r\n\r\n$CEL @/a.tga\r\n",
        "Invalid Line Does not Contain an \"=\". Line 3", "s:"},
-      {"\n\n$strips = x\n$STRIP=never", "Unknown Token \"$STRIPS\". Line 3", ""},
+      {"\n\n$strips = x\n$STRIP=never", "Unknown Token \"$STRIPS\". Line 3",
+       ""},
       {"$CEL=@/a.tga", "$CEL token before $STRIP token !  Line 1", ""},
       {"$CEL=", "$CEL token before $STRIP token !  Line 1", ""},
-      {"$STRIP=s\n$CEL=@/a.tga\n$CEL = \t", "$CEL token without a file name !  Line 3",
-       "s:2"},
+      {"$STRIP=s\n$CEL=@/a.tga\n$CEL = \t",
+       "$CEL token without a file name !  Line 3", "s:2"},
       {"$OUTPUTDIR=  ", "$OUTPUTDIR token without a directory !  Line 1", ""},
       {"$STRIP=s\n$CEL=@/a.tga\n$CEL=@/bad.tga\n$CEL=@/b.tga",
        "Read beyond end of file", "s:2"},
@@ -127,11 +131,11 @@ TEST_F(TMergeTest, MergeFileErrors) {
 
 TEST_F(TMergeTest, OutputDirAndBaseName) {
   TMerge merge;
-  EXPECT_EQ(merge.OutputDir(),
-            std::filesystem::current_path().string() + "/");
+  EXPECT_EQ(merge.OutputDir(), std::filesystem::current_path().string() + "/");
   EXPECT_EQ(merge.BaseName(), "");
-  EXPECT_EQ(Load(merge, "$OUTPUTDIR = /first\r\n$STRIP=s\r\n$CEL=@/a.tga\r\n"
-                        "$OUTPUTDIR=relative/out/\r\n"),
+  EXPECT_EQ(Load(merge,
+                 "$OUTPUTDIR = /first\r\n$STRIP=s\r\n$CEL=@/a.tga\r\n"
+                 "$OUTPUTDIR=relative/out/\r\n"),
             "");
   EXPECT_EQ(merge.OutputDir(), "relative/out/");
   EXPECT_EQ(merge.BaseName(), "m");

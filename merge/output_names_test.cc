@@ -9,10 +9,14 @@ TEST(BaseNameOf, TakesTheNameAfterTheLastSlashUpToTheFirstDot) {
     const char* path;
     const char* base;
   } cases[] = {
-      {"/art/HERO.WALK.MRG", "HERO"}, {"SHEET", "SHEET"},
-      {"hero.mrg", "hero"},           {"art/hero.mrg", "hero"},
-      {".hidden.mrg", ""},            {"a.b/c", "c"},
-      {"D:TILES.TXT", "D:TILES"},     {"C:\\ART\\HERO.MRG", "C:\\ART\\HERO"},
+      {"/art/HERO.WALK.MRG", "HERO"},
+      {"SHEET", "SHEET"},
+      {"hero.mrg", "hero"},
+      {"art/hero.mrg", "hero"},
+      {".hidden.mrg", ""},
+      {"a.b/c", "c"},
+      {"D:TILES.TXT", "D:TILES"},
+      {"C:\\ART\\HERO.MRG", "C:\\ART\\HERO"},
       {"dir/", ""},
   };
   for (const auto& c : cases) {

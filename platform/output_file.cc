@@ -19,8 +19,8 @@ int CreateTemporary(const std::string& directory, std::string* temp_path) {
     *temp_path = directory + kPathSeparator + ".plenkart-" +
                  std::to_string(getpid()) + "-" + std::to_string(counter++) +
                  ".tmp";
-    const int fd = open(temp_path->c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd =
+        open(temp_path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
 }

@@ -37,9 +37,7 @@ TEST(OutputFile, WithoutCommitTheTargetStaysAndNoTemporaryRemains) {
   }
   EXPECT_EQ(dir.Read("out.bin"), "old");
   EXPECT_EQ(dir.ListNames(), "out.bin");
-  {
-    OutputFile file(dir.Path("new.bin"));
-  }
+  { OutputFile file(dir.Path("new.bin")); }
   EXPECT_EQ(dir.ListNames(), "out.bin");
 }
 

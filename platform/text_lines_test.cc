@@ -26,7 +26,8 @@ TEST(SplitTextLines, LineEndsAndEndOfText) {
       {"two empty lines", "\n\n", {"", ""}},
       {"0x1A cuts the line it stands in", "a\r\nb$c\x1a=d\r\ne", {"a", "b$c"}},
       {"0x1A first", "\x1a$CEL", {""}},
-      {"NUL is an ordinary byte", std::string("a\0b\nc", 5),
+      {"NUL is an ordinary byte",
+       std::string("a\0b\nc", 5),
        {std::string("a\0b", 3), "c"}},
       {"other control bytes stay", "\t$A\f\v", {"\t$A\f\v"}},
   };

@@ -11,7 +11,8 @@
 
 TempDir::TempDir() {
   std::string pattern =
-      (std::filesystem::temp_directory_path() / "plenkart-test-XXXXXX").string();
+      (std::filesystem::temp_directory_path() / "plenkart-test-XXXXXX")
+          .string();
   if (mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("mkdtemp failed");
   }

@@ -35,8 +35,8 @@ std::string TGAFixture::Bytes() const {
   b += static_cast<char>(depth);
   b += static_cast<char>(descriptor);
   b += id;
-  b += std::string(std::size_t(color_map_length) * ((color_map_entry_size + 7) / 8),
-                   '\x5a');
+  b += std::string(
+      std::size_t(color_map_length) * ((color_map_entry_size + 7) / 8), '\x5a');
   b += pixels;
   b += trailer;
   return b;

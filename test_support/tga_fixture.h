@@ -19,12 +19,12 @@ struct TGAFixture {
   std::uint8_t image_type = 2;
   std::uint8_t depth = 24;
   std::uint8_t descriptor = 0x20;
-  std::string id;              // image ID field
+  std::string id;  // image ID field
   std::uint8_t color_map_type = 0;
   std::uint16_t color_map_length = 0;
   std::uint8_t color_map_entry_size = 0;
-  std::string pixels;          // as stored in the file
-  std::string trailer;         // bytes after the pixels
+  std::string pixels;   // as stored in the file
+  std::string trailer;  // bytes after the pixels
 
   /// The bytes of the file: header, ID, a colour map of filler bytes,
   /// pixels, trailer.
