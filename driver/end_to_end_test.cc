@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "test_support/child_process.h"
+#include "test_support/run_tool.h"
 #include "test_support/temp_dir.h"
 #include "test_support/tga_fixture.h"
 
@@ -35,29 +36,6 @@ std::string Saving(const std::string& dir_and_base) {
 std::string Success(const std::string& dir_and_base) {
   return kBanner + kLoading + kBuilding + Saving(dir_and_base) +
          "Completed.\r\n";
-}
-
-// A copy of the binary that any user may run, whatever the permissions of the
-// build tree.
-const std::string& ToolPath() {
-  static const TempDir dir;
-  static const std::string path = [] {
-    const std::string copy = dir.Path("plenkart");
-    fs::copy_file(PLENKART_BINARY, copy);
-    chmod(copy.c_str(), 0755);
-    return copy;
-  }();
-  return path;
-}
-
-ChildResult RunTool(const std::vector<std::string>& arguments,
-                    const std::string& cwd, bool unprivileged = false) {
-  std::vector<std::string> argv = {ToolPath()};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  ChildOptions options;
-  options.working_directory = cwd;
-  options.unprivileged = unprivileged;
-  return RunChild(argv, options);
 }
 
 bool HaveProgram(const char* path) { return fs::exists(path); }

@@ -8,11 +8,12 @@
 
 #include "platform/failure.h"
 #include "platform/file_error.h"
+#include "platform/path.h"
 
 InputFile::InputFile(const std::string& path) : path_(path) {
   // O_NONBLOCK keeps the open of a FIFO without a writer from hanging; it is
   // cleared again before any read.
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  fd_ = open(NativePath(path), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0) ThrowFileError(errno, path_);
   struct stat st;
   if (fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {

@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/file_error.h"
 #include "platform/path.h"
 
 namespace {
+
+std::optional<std::uint64_t> write_budget;
 
 // Creates a new temporary in `directory` with the permissions a plain create
 // would give, so the umask applies.
@@ -29,7 +32,7 @@ int CreateTemporary(const std::string& directory, std::string* temp_path) {
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   struct stat target;
-  const bool exists = stat(path_.c_str(), &target) == 0;
+  const bool exists = stat(NativePath(path_), &target) == 0;
   if (exists) {
     if (S_ISDIR(target.st_mode)) ThrowFileError(EISDIR, path_);
     if (access(path_.c_str(), W_OK) != 0) ThrowFileError(errno, path_);
@@ -50,15 +53,26 @@ OutputFile::~OutputFile() {
   if (!temp_path_.empty()) unlink(temp_path_.c_str());
 }
 
+void SimulateFullDiskAfter(std::optional<std::uint64_t> bytes) {
+  write_budget = bytes;
+}
+
 void OutputFile::Write(const void* data, std::size_t size) {
   const auto* in = static_cast<const unsigned char*>(data);
   while (size > 0) {
-    const ssize_t n = write(fd_, in, size);
+    std::size_t chunk = size;
+    if (write_budget) {
+      if (*write_budget == 0) ThrowFileError(ENOSPC, path_);
+      chunk = static_cast<std::size_t>(
+          std::min<std::uint64_t>(chunk, *write_budget));
+    }
+    const ssize_t n = write(fd_, in, chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
       ThrowFileError(errno, path_);
     }
     if (n == 0) ThrowFileError(ENOSPC, path_);
+    if (write_budget) *write_budget -= static_cast<std::uint64_t>(n);
     in += n;
     size -= static_cast<std::size_t>(n);
   }

@@ -2,6 +2,8 @@
 #define PLENKART_PLATFORM_OUTPUT_FILE_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 /// A file written in full or not at all: the bytes go to a temporary file in
@@ -28,5 +30,9 @@ class OutputFile {
   std::string temp_path_;
   int fd_ = -1;
 };
+
+/// Test seam: from now on, once `bytes` more bytes have been written, every
+/// write fails as on a full disk. `std::nullopt` lifts it.
+void SimulateFullDiskAfter(std::optional<std::uint64_t> bytes);
 
 #endif  // PLENKART_PLATFORM_OUTPUT_FILE_H_

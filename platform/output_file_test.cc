@@ -81,4 +81,32 @@ TEST(OutputFile, RefusedTargets) {
   EXPECT_EQ(dir.ListNames(), "a-directory");
 }
 
+TEST(OutputFile, AFullDiskFailsAndLeavesTheTargetAsItWas) {
+  TempDir dir;
+  dir.Write("out.bin", "old");
+  SimulateFullDiskAfter(5);
+  try {
+    OutputFile file(dir.Path("out.bin"));
+    file.Write("1234", 4);
+    file.Write("5678", 4);
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& e) {
+    EXPECT_STREQ(e.what(), "Disk full");
+  }
+  SimulateFullDiskAfter(std::nullopt);
+  EXPECT_EQ(dir.Read("out.bin"), "old");
+  EXPECT_EQ(dir.ListNames(), "out.bin");
+}
+
+TEST(OutputFile, ANameWithANulByteIsRefused) {
+  TempDir dir;
+  try {
+    OutputFile file(dir.Path(std::string("out\0.bin", 8)));
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& e) {
+    EXPECT_STREQ(e.what(), "Invalid filename");
+  }
+  EXPECT_EQ(dir.ListNames(), "");
+}
+
 }  // namespace

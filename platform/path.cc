@@ -16,6 +16,11 @@ std::string CurrentDirectory() {
   return buffer.data();
 }
 
+const char* NativePath(const std::string& path) {
+  if (path.find('\0') != std::string::npos) ThrowFileError(ENOTDIR, path);
+  return path.c_str();
+}
+
 std::string DirectoryOf(const std::string& path) {
   const auto slash = path.rfind(kPathSeparator);
   if (slash == std::string::npos) return ".";

@@ -11,6 +11,10 @@ inline constexpr char kPathSeparator = '/';
 /// the root.
 std::string CurrentDirectory();
 
+/// `path` as the operating system takes it. A name holding a NUL byte fails
+/// with "Invalid filename": the system would see only the part before it.
+const char* NativePath(const std::string& path);
+
 /// The directory part of `path`: "." for a bare name, the root for a name
 /// directly under it.
 std::string DirectoryOf(const std::string& path);

@@ -68,7 +68,7 @@ ChildResult RunChild(const std::vector<std::string>& argv,
       _exit(126);
     }
     if (options.before_exec) options.before_exec();
-    execv(args[0], args.data());
+    execvp(args[0], args.data());
     _exit(127);
   }
   close(out_pipe[1]);

@@ -1,0 +1,23 @@
+#ifndef PLENKART_TEST_SUPPORT_RUN_TOOL_H_
+#define PLENKART_TEST_SUPPORT_RUN_TOOL_H_
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "test_support/child_process.h"
+
+/// Runs the built tool with `arguments` in `working_directory`. A copy of the
+/// binary is run, so that an unprivileged user may run it whatever the
+/// permissions of the build tree. When PLENKART_TEST_WRAPPER is set (for
+/// instance to a valgrind command line), the tool runs under it.
+ChildResult RunTool(const std::vector<std::string>& arguments,
+                    const std::string& working_directory,
+                    bool unprivileged = false,
+                    std::function<void()> before_exec = nullptr);
+
+/// True when the tool runs under a wrapper, where resource limits would
+/// apply to the wrapper too.
+bool ToolIsWrapped();
+
+#endif  // PLENKART_TEST_SUPPORT_RUN_TOOL_H_
