@@ -1,6 +1,7 @@
 #include "image/tga_image.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/failure.h"
 #include "platform/file_error.h"
@@ -22,8 +23,12 @@ void SwapRowsInPlace(std::uint8_t* pixels, std::size_t row_bytes,
 std::unique_ptr<TTGALoader> TTGALoader::CreateFromFile(
     const std::string& file_name) {
   InputFile file(file_name);
+  // One read brings the header and, for a small cel, all of its pixels.
+  std::array<std::uint8_t, 4096> prefix;
+  const std::size_t prefix_size = file.ReadUpTo(prefix.data(), prefix.size());
+  if (prefix_size < kTGAHeaderSize) throw Failure(kReadBeyondEndOfFile);
   TGAHeaderBytes header_bytes;
-  file.ReadExact(header_bytes.data(), header_bytes.size());
+  std::copy_n(prefix.begin(), kTGAHeaderSize, header_bytes.begin());
   TTGAHeader header = DecodeTGAHeader(header_bytes);
   if (header.ImageType != 2) {
     throw Failure(file_name + " is not a type 2 file !");
@@ -38,9 +43,17 @@ std::unique_ptr<TTGALoader> TTGALoader::CreateFromFile(
   if (pixel_bytes > 0 && file.Size() && *file.Size() < offset + pixel_bytes) {
     throw Failure(kReadBeyondEndOfFile);
   }
-  file.Seek(offset);
   PixelBuffer pixels = PixelBuffer::Uninitialized(pixel_bytes);
-  file.ReadExact(pixels.data(), pixels.size());
+  std::size_t have = 0;
+  if (offset < prefix_size) {
+    have = static_cast<std::size_t>(
+        std::min<std::uint64_t>(prefix_size - offset, pixel_bytes));
+    std::copy_n(prefix.begin() + offset, have, pixels.data());
+  }
+  if (have < pixels.size()) {
+    if (offset > prefix_size) file.Seek(offset);
+    file.ReadExact(pixels.data() + have, pixels.size() - have);
+  }
 
   if ((header.ImageDescriptor & kTopRowFirst) == 0) {
     header.ImageDescriptor = kTopRowFirst;

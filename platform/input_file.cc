@@ -21,7 +21,10 @@ InputFile::InputFile(const std::string& path) : path_(path) {
     close(fd_);
     ThrowFileError(error, path_);
   }
-  if (S_ISREG(st.st_mode)) size_ = static_cast<std::uint64_t>(st.st_size);
+  if (S_ISREG(st.st_mode)) {
+    size_ = static_cast<std::uint64_t>(st.st_size);
+    return;  // O_NONBLOCK changes nothing for a regular file
+  }
   const int flags = fcntl(fd_, F_GETFL);
   if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     const int error = errno;
@@ -38,7 +41,7 @@ void InputFile::Seek(std::uint64_t offset) {
   }
 }
 
-std::size_t InputFile::ReadSome(void* data, std::size_t size) {
+std::size_t InputFile::ReadUpTo(void* data, std::size_t size) {
   auto* out = static_cast<unsigned char*>(data);
   std::size_t done = 0;
   while (done < size) {
@@ -54,7 +57,7 @@ std::size_t InputFile::ReadSome(void* data, std::size_t size) {
 }
 
 void InputFile::ReadExact(void* data, std::size_t size) {
-  if (ReadSome(data, size) != size) throw Failure(kReadBeyondEndOfFile);
+  if (ReadUpTo(data, size) != size) throw Failure(kReadBeyondEndOfFile);
 }
 
 std::string InputFile::ReadToEnd() {
@@ -62,7 +65,7 @@ std::string InputFile::ReadToEnd() {
   std::size_t used = 0;
   for (;;) {
     text.resize(used + 64 * 1024);
-    const std::size_t n = ReadSome(text.data() + used, text.size() - used);
+    const std::size_t n = ReadUpTo(text.data() + used, text.size() - used);
     used += n;
     if (used < text.size()) break;
   }

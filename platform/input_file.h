@@ -25,13 +25,13 @@ class InputFile {
   /// "Read beyond end of file".
   void ReadExact(void* data, std::size_t size);
 
+  /// Reads up to `size` bytes, fewer only at the end of the file.
+  std::size_t ReadUpTo(void* data, std::size_t size);
+
   /// Reads from the current position to the end of the file.
   std::string ReadToEnd();
 
  private:
-  /// Reads up to `size` bytes, fewer only at the end of the file.
-  std::size_t ReadSome(void* data, std::size_t size);
-
   std::string path_;
   int fd_ = -1;
   std::optional<std::uint64_t> size_;
