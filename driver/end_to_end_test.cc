@@ -446,6 +446,21 @@ TEST(EndToEnd, ExactlyTheLimitPassesAndAReadOnlyCelLoads) {
   EXPECT_EQ(dir.Read("m.TGA"), Header(65535, 1) + PatternPixels(65535, 1, 3));
 }
 
+// Nothing of the time, the directory or the run gets into the outputs.
+TEST(EndToEnd, OutputsAreReproducible) {
+  std::string outputs[2];
+  for (std::string& output : outputs) {
+    TempDir dir;  // a new directory each time, made at another moment
+    dir.Write("w.tga", PatternTGA(5, 4, 1, false).Bytes());
+    dir.Write("f.tga", PatternTGA(3, 2, 2).Bytes());
+    dir.Write("m.mrg",
+              "$STRIP=walk\r\n$CEL=w.tga\r\n$STRIP=fx\r\n$CEL=f.tga\r\n");
+    ASSERT_EQ(RunTool({"m.mrg"}, dir.path()).exit_status, 0);
+    output = dir.Read("m.INC") + dir.Read("m.TGA");
+  }
+  EXPECT_EQ(outputs[0], outputs[1]);
+}
+
 TEST(EndToEnd, TheBinaryCarriesItsDescription) {
   std::ifstream in(PLENKART_BINARY, std::ios::binary);
   std::ostringstream bytes;
