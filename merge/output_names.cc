@@ -3,10 +3,7 @@
 #include "platform/path.h"
 
 std::string BaseNameOf(const std::string& merge_file_name) {
-  const std::size_t slash = merge_file_name.rfind(kPathSeparator);
-  std::string name = slash == std::string::npos
-                         ? merge_file_name
-                         : merge_file_name.substr(slash + 1);
+  const std::string name = merge_file_name.substr(FileNameStart(merge_file_name));
   return name.substr(0, name.find('.'));
 }
 

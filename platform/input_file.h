@@ -33,7 +33,7 @@ class InputFile {
 
  private:
   std::string path_;
-  int fd_ = -1;
+  std::intptr_t handle_ = -1;  // a file descriptor or a Windows HANDLE
   std::optional<std::uint64_t> size_;
 };
 

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 /// A file written in full or not at all: the bytes go to a temporary file in
@@ -28,11 +27,7 @@ class OutputFile {
  private:
   std::string path_;
   std::string temp_path_;
-  int fd_ = -1;
+  std::intptr_t handle_ = -1;  // a file descriptor or a Windows HANDLE
 };
-
-/// Test seam: from now on, once `bytes` more bytes have been written, every
-/// write fails as on a full disk. `std::nullopt` lifts it.
-void SimulateFullDiskAfter(std::optional<std::uint64_t> bytes);
 
 #endif  // PLENKART_PLATFORM_OUTPUT_FILE_H_

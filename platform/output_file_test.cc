@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/failure.h"
+#include "platform/full_disk_seam.h"
 #include "test_support/temp_dir.h"
 
 namespace {

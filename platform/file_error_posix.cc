@@ -1,10 +1,9 @@
-#include "platform/file_error.h"
-
 #include <sys/stat.h>
 
 #include <cerrno>
 
 #include "platform/failure.h"
+#include "platform/file_error.h"
 #include "platform/path.h"
 
 namespace {
@@ -18,9 +17,12 @@ bool IsDirectory(const std::string& path) {
 
 std::string FileErrorMessage(int error_code, const std::string& path) {
   switch (error_code) {
-    case ENOENT:
-      return IsDirectory(DirectoryOf(path)) ? "File not found"
-                                            : "Invalid filename";
+    case ENOENT: {
+      const std::string directory = DirectoryPrefix(path);
+      return IsDirectory(directory.empty() ? "." : directory)
+                 ? "File not found"
+                 : "Invalid filename";
+    }
     case ENOTDIR:
       return "Invalid filename";
     case EMFILE:

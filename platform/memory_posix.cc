@@ -1,9 +1,9 @@
-#include "platform/memory.h"
-
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
+
+#include "platform/memory.h"
 
 void AdviseHugePages(void* block, std::size_t size) {
   static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));

@@ -1,0 +1,62 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/failure.h"
+#include "platform/file_error.h"
+#include "platform/input_file.h"
+#include "platform/path.h"
+
+namespace {
+
+int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
+
+}  // namespace
+
+InputFile::InputFile(const std::string& path) : path_(path) {
+  // O_NONBLOCK keeps the open of a FIFO without a writer from hanging; it is
+  // cleared again before any read.
+  handle_ = open(NativePath(path), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (Fd(handle_) < 0) ThrowFileError(errno, path_);
+  struct stat st;
+  if (fstat(Fd(handle_), &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    close(Fd(handle_));
+    ThrowFileError(error, path_);
+  }
+  if (S_ISREG(st.st_mode)) {
+    size_ = static_cast<std::uint64_t>(st.st_size);
+    return;  // O_NONBLOCK changes nothing for a regular file
+  }
+  const int flags = fcntl(Fd(handle_), F_GETFL);
+  if (flags < 0 || fcntl(Fd(handle_), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    close(Fd(handle_));
+    ThrowFileError(error, path_);
+  }
+}
+
+InputFile::~InputFile() { close(Fd(handle_)); }
+
+void InputFile::Seek(std::uint64_t offset) {
+  if (lseek(Fd(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) {
+    ThrowFileError(errno, path_);
+  }
+}
+
+std::size_t InputFile::ReadUpTo(void* data, std::size_t size) {
+  auto* out = static_cast<unsigned char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = read(Fd(handle_), out + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileError(errno, path_);
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}

@@ -1,0 +1,13 @@
+#include <algorithm>
+#include <csignal>
+
+#include "platform/command_line.h"
+#include "platform/process.h"
+
+void PrepareProcess() { std::signal(SIGXFSZ, SIG_IGN); }
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  // The shell has split the line already.
+  return UpToFirstEmpty(
+      std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+}
