@@ -1,0 +1,172 @@
+#!/usr/bin/python3
+"""End-to-end cases for the Windows build, run under Wine with Windows paths.
+
+Usage: windows_end_to_end_test.py PLENKART_EXE LINUX_PLENKART
+
+Each case runs the Windows executable in a fresh directory (reached through
+Wine's Z: drive) and checks its standard output bytes and exit status; the
+complete merge is compared byte for byte with the Linux build's outputs for
+the same inputs. One Wine prefix is made for the whole run; Wine's own
+messages are silenced and never compared.
+"""
+import os
+import shutil
+import stat
+import struct
+import subprocess
+import sys
+import tempfile
+
+BANNER = b'Plenkart             v 1.0\r\n'
+LOADING = b'Loading Merge file & TGA Files...\r\n'
+BUILDING = b'Building Merged Image...\r\n'
+USAGE = (b'Usage : Plenkart  [Input File]\r\n\r\n[Input File] is in the Standard '
+         b'Plenkart input format. See the documentation\r\n')
+
+
+def success(path):
+    return (BANNER + LOADING + BUILDING + b'Saving Merged Image ->' +
+            path.encode() + b'...\r\nCompleted.\r\n')
+
+
+def windows_path(path):
+    return 'Z:' + os.path.abspath(path).replace('/', '\\')
+
+
+def cel(width, height, seed, top_first):
+    header = struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, width,
+                         height, 24, 0x20 if top_first else 0)
+    return header + bytes((i * 7 + seed * 31 + 1) & 255
+                          for i in range(width * height * 3))
+
+
+class Runner:
+    def __init__(self, exe, linux_tool, prefix):
+        self.exe = exe
+        self.linux_tool = linux_tool
+        self.env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG='-all',
+                        WINEDLLOVERRIDES='mscoree,mshtml=')
+        self.env.pop('DISPLAY', None)
+        self.failures = 0
+        self.passed = 0
+
+    def wine(self, arguments, cwd):
+        result = subprocess.run(['wine', self.exe] + arguments, cwd=cwd,
+                                env=self.env, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+        return result.stdout, result.returncode
+
+    def check(self, name, condition, detail=''):
+        if condition:
+            self.passed += 1
+        else:
+            self.failures += 1
+            print('FAILED: %s %s' % (name, detail))
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path) or '.', exist_ok=True)
+    with open(path, 'wb') as f:
+        f.write(data)
+
+
+def read(path):
+    with open(path, 'rb') as f:
+        return f.read()
+
+
+def main():
+    exe, linux_tool = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    with tempfile.TemporaryDirectory(prefix='plenkart-wine-') as top:
+        prefix = os.path.join(top, 'prefix')
+        env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG='-all',
+                   WINEDLLOVERRIDES='mscoree,mshtml=')
+        env.pop('DISPLAY', None)
+        subprocess.run(['wineboot', '-i'], env=env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True)
+        run = Runner(exe, linux_tool, prefix)
+        cases(run, top)
+        print('%d passed, %d failed' % (run.passed, run.failures))
+        return 1 if run.failures else 0
+
+
+def fresh(top, name):
+    path = os.path.join(top, name)
+    os.makedirs(path)
+    return path
+
+
+def cases(run, top):
+    # The version resource names the module.
+    description = 'Plenkart - Merges TGA file together'.encode('utf-16-le')
+    run.check('version resource', description in read(run.exe))
+
+    # A complete merge, byte for byte the Linux build's outputs.
+    d = fresh(top, 'merge')
+    write(os.path.join(d, 'art', 'w0.tga'), cel(32, 48, 1, True))
+    write(os.path.join(d, 'art', 'w1.tga'), cel(16, 40, 2, False))
+    write(os.path.join(d, 'art', 'fx.tga'), cel(8, 8, 3, True))
+    os.makedirs(os.path.join(d, 'win'))
+    os.makedirs(os.path.join(d, 'linux'))
+    body = '$STRIP = Walk\r\n$CEL = {0}w0.tga\r\n$CEL = {0}w1.tga\r\n$STRIP = fx\r\n$CEL = {0}fx.tga\r\n'
+    write(os.path.join(d, 'HERO.MRG'), ('$OUTPUTDIR = %s\r\n' % windows_path(
+        os.path.join(d, 'win')) + body.format(windows_path(os.path.join(d, 'art')) + '\\')).encode())
+    write(os.path.join(d, 'linux.mrg'), ('$OUTPUTDIR = linux\r\n' + body.format('art/')).encode())
+    out, status = run.wine([windows_path(os.path.join(d, 'HERO.MRG'))], d)
+    run.check('complete merge: output', out == success(windows_path(os.path.join(d, 'win')) + '\\HERO'), out)
+    run.check('complete merge: status', status == 0, status)
+    subprocess.run([run.linux_tool, 'linux.mrg'], cwd=d, check=True, stdout=subprocess.DEVNULL)
+    for ext in ('INC', 'TGA'):
+        run.check('complete merge: %s as on Linux' % ext,
+                  read(os.path.join(d, 'win', 'HERO.' + ext)) == read(os.path.join(d, 'linux', 'linux.' + ext)))
+
+    # Usage for any other argument count.
+    d = fresh(top, 'usage')
+    for arguments in ([], ['a.mrg', 'b.mrg'], ['']):
+        out, status = run.wine(arguments, d)
+        run.check('usage %r' % arguments, (out, status) == (BANNER + USAGE, 2), (out, status))
+
+    # Failures.
+    d = fresh(top, 'failures')
+    write(os.path.join(d, 'nodir.mrg'), b'$OUTPUTDIR = Z:\\no\\such\\dir\r\n$STRIP = s\r\n')
+    write(os.path.join(d, 'ro.mrg'), b'$STRIP = s\r\n')
+    write(os.path.join(d, 'ro.INC'), b'earlier')
+    os.chmod(os.path.join(d, 'ro.INC'), stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
+    for name, arguments, message in [
+            ('missing merge file', ['absent.mrg'], None),
+            ('missing output directory', ['nodir.mrg'], b'Invalid filename'),
+            ('read-only include file', ['ro.mrg'], b'File access denied')]:
+        out, status = run.wine(arguments, d)
+        expected = (BANNER + LOADING + b'Error - File not found\r\n' if message is None else
+                    BANNER + LOADING + BUILDING + b'Error - ' + message + b'\r\n')
+        run.check(name, (out, status) == (expected, 1), (out, status))
+    run.check('read-only include file unchanged', read(os.path.join(d, 'ro.INC')) == b'earlier')
+    run.check('no temporary left', sorted(os.listdir(d)) == ['nodir.mrg', 'ro.INC', 'ro.mrg'],
+              os.listdir(d))
+
+    # A quoted path with blanks.
+    d = fresh(top, 'dir with blanks')
+    write(os.path.join(d, 'my sheet.mrg'), b'$STRIP = s\r\n')
+    path = windows_path(os.path.join(d, 'my sheet.mrg'))
+    out, status = run.wine([path], d)
+    run.check('quoted path with blanks', (out, status) == (success(windows_path(d) + '\\my sheet'), 0),
+              (out, status))
+
+    # Base names: backslash and colon end the directory part, a forward slash
+    # does not.
+    d = fresh(top, 'basenames')
+    for name in ('ART/HERO.MRG', 'TILES.TXT'):
+        write(os.path.join(d, name), b'$STRIP = s\r\n')
+    here = windows_path(d) + '\\'
+    for argument, base, outputs in [
+            ('ART\\HERO.MRG', 'HERO', ['HERO.INC', 'HERO.TGA']),
+            ('Z:TILES.TXT', 'TILES', ['TILES.INC', 'TILES.TGA']),
+            ('ART/HERO.MRG', 'ART/HERO', ['ART/HERO.INC', 'ART/HERO.TGA'])]:
+        out, status = run.wine([argument], d)
+        run.check('base name of %s' % argument, (out, status) == (success(here + base), 0), (out, status))
+        for output in outputs:
+            run.check('%s writes %s' % (argument, output), os.path.exists(os.path.join(d, output)))
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,78 @@
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/failure.h"
+#include "platform/file_error.h"
+#include "platform/full_disk_seam.h"
+#include "platform/output_file.h"
+#include "platform/path.h"
+
+namespace {
+
+HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+[[noreturn]] void ThrowLastError(const std::string& path) {
+  ThrowFileError(static_cast<int>(GetLastError()), path);
+}
+
+}  // namespace
+
+OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
+  const DWORD attributes = GetFileAttributesA(NativePath(path_));
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
+    ThrowFileError(ERROR_ACCESS_DENIED, path_);
+  }
+  static unsigned counter = 0;
+  for (;;) {
+    temp_path_ = DirectoryPrefix(path_) + ".plenkart-" +
+                 std::to_string(GetCurrentProcessId()) + "-" +
+                 std::to_string(counter++) + ".tmp";
+    const HANDLE h = CreateFileA(temp_path_.c_str(), GENERIC_WRITE, 0, nullptr,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      handle_ = reinterpret_cast<std::intptr_t>(h);
+      return;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) {
+      temp_path_.clear();
+      ThrowLastError(path_);
+    }
+  }
+}
+
+OutputFile::~OutputFile() {
+  if (handle_ != -1) CloseHandle(Handle(handle_));
+  if (!temp_path_.empty()) DeleteFileA(temp_path_.c_str());
+}
+
+void OutputFile::Write(const void* data, std::size_t size) {
+  const auto* in = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    const std::size_t chunk =
+        std::min<std::size_t>(WritableNow(size), std::size_t{1} << 30);
+    if (chunk == 0) throw Failure(kDiskFull);
+    DWORD written = 0;
+    if (!WriteFile(Handle(handle_), in, static_cast<DWORD>(chunk), &written,
+                   nullptr)) {
+      ThrowLastError(path_);
+    }
+    // A write the system completes with fewer bytes means a full disk.
+    if (written < chunk) throw Failure(kDiskFull);
+    CountWritten(written);
+    in += written;
+    size -= written;
+  }
+}
+
+void OutputFile::Commit() {
+  const HANDLE h = Handle(handle_);
+  handle_ = -1;
+  if (!CloseHandle(h)) ThrowLastError(path_);
+  if (!MoveFileExA(temp_path_.c_str(), path_.c_str(),
+                   MOVEFILE_REPLACE_EXISTING)) {
+    ThrowLastError(path_);
+  }
+  temp_path_.clear();
+}
