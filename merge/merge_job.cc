@@ -25,11 +25,13 @@ void TMerge::LoadMergeFile(const std::string& file_name) {
 void TMerge::ProcessLine(std::string_view line, int line_number) {
   const std::optional<Directive> directive = ParseDirective(line, line_number);
   if (!directive) return;
-  const std::string at_line = "  Line " + std::to_string(line_number);
+  auto fail = [line_number](const char* what) {
+    throw Failure(what + ("  Line " + std::to_string(line_number)));
+  };
   switch (directive->token) {
     case Directive::Token::kOutputDir:
       if (directive->value.empty()) {
-        throw Failure("$OUTPUTDIR token without a directory !" + at_line);
+        fail("$OUTPUTDIR token without a directory !");
       }
       output_dir_ = WithTrailingSeparator(directive->value);
       break;
@@ -38,10 +40,10 @@ void TMerge::ProcessLine(std::string_view line, int line_number) {
       break;
     case Directive::Token::kCel:
       if (strips_.empty()) {
-        throw Failure("$CEL token before $STRIP token !" + at_line);
+        fail("$CEL token before $STRIP token !");
       }
       if (directive->value.empty()) {
-        throw Failure("$CEL token without a file name !" + at_line);
+        fail("$CEL token without a file name !");
       }
       strips_.back()->AddTGA(TTGALoader::CreateFromFile(directive->value));
       break;

@@ -21,8 +21,10 @@ InputFile::InputFile(const std::string& path) : path_(path) {
   handle_ = open(NativePath(path), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (Fd(handle_) < 0) ThrowFileError(errno, path_);
   struct stat st;
-  if (fstat(Fd(handle_), &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  const int error = fstat(Fd(handle_), &st) != 0 ? errno
+                    : S_ISDIR(st.st_mode)        ? EISDIR
+                                                 : 0;
+  if (error != 0) {
     close(Fd(handle_));
     ThrowFileError(error, path_);
   }
@@ -32,9 +34,9 @@ InputFile::InputFile(const std::string& path) : path_(path) {
   }
   const int flags = fcntl(Fd(handle_), F_GETFL);
   if (flags < 0 || fcntl(Fd(handle_), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    const int error = errno;
+    const int fcntl_error = errno;
     close(Fd(handle_));
-    ThrowFileError(error, path_);
+    ThrowFileError(fcntl_error, path_);
   }
 }
 
