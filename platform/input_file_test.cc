@@ -27,6 +27,8 @@ TEST(InputFile, NoDescriptorLeftGivesTooManyOpenFiles) {
   try {
     InputFile file(dir.Path("a.txt"));
   } catch (const Failure& e) {
+    // First give descriptors back: the sanitizers' checks need some.
+    setrlimit(RLIMIT_NOFILE, &saved);
     message = e.what();
   }
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
