@@ -21,6 +21,8 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# ImageMagick 6's own binary, not a wrapper of the same name earlier on PATH.
+CONVERT = '/usr/bin/convert' if os.path.exists('/usr/bin/convert') else 'convert'
 ROOT = os.path.dirname(HERE)
 
 
@@ -99,7 +101,7 @@ def magick_policy(directory):
 
 def magick_command(directory, strips):
     names = iter(cel_names(directory))
-    args = ['convert', '-background', 'black']
+    args = [CONVERT, '-background', 'black']
     for strip in strips:
         args += ['('] + [next(names) for _ in strip] + ['-auto-orient', '+append', ')']
     return args + ['-append', '-type', 'TrueColor', '-compress', 'None',
