@@ -158,8 +158,13 @@ def main():
                                       os.path.join(HERE, 'pillow_merge.py'),
                                       'job.mrg', 'pillow.tga'], None)
             samples = {r: [] for r in runners}
-            for _ in range(options.runs):
-                for runner, (command, run_env) in runners.items():
+            order = list(runners)
+            for round_number in range(options.runs):
+                # Each round starts with the next runner, so that none always
+                # follows the same neighbour (a peer's exit frees much memory).
+                shift = round_number % len(order)
+                for runner in order[shift:] + order[:shift]:
+                    command, run_env = runners[runner]
                     samples[runner].append(timed(command, directory, run_env))
             size_in = sum(os.path.getsize(os.path.join(directory, c))
                           for c in cels) / 2**20
