@@ -6,13 +6,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
 #include "test_support/child_process.h"
+#include "test_support/console_lines.h"
+#include "test_support/image_magick.h"
 #include "test_support/run_tool.h"
 #include "test_support/temp_dir.h"
 #include "test_support/tga_fixture.h"
@@ -20,23 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kBanner = "Plenkart             v 1.0\r\n";
-const std::string kLoading = "Loading Merge file & TGA Files...\r\n";
-const std::string kBuilding = "Building Merged Image...\r\n";
-const std::string kUsage =
-    "Usage : Plenkart  [Input File]\r\n\r\n"
-    "[Input File] is in the Standard Plenkart input format. See the "
-    "documentation\r\n";
-
-std::string Saving(const std::string& dir_and_base) {
-  return "Saving Merged Image ->" + dir_and_base + "...\r\n";
-}
-
-std::string Success(const std::string& dir_and_base) {
-  return kBanner + kLoading + kBuilding + Saving(dir_and_base) +
-         "Completed.\r\n";
-}
 
 bool HaveProgram(const char* path) { return fs::exists(path); }
 
@@ -88,17 +72,6 @@ std::string Header(int width, int height) {
   return h;
 }
 
-// Decodes a TGA file with ImageMagick into BGR bytes, top row first.
-std::string DecodeWithImageMagick(const TempDir& dir, const std::string& name) {
-  const std::string command =
-      "/usr/bin/convert '" + dir.Path(name) +
-      "' -auto-orient -depth 8 'bgr:" + dir.Path("decoded.bgr") + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  std::string bytes = dir.Read("decoded.bgr");
-  fs::remove(dir.Path("decoded.bgr"));
-  return bytes;
-}
-
 TEST(EndToEnd, UsageForAnyOtherArgumentCount) {
   TempDir dir;
   for (const auto& arguments : std::vector<std::vector<std::string>>{
@@ -115,7 +88,7 @@ TEST(EndToEnd, AnEmptyArgumentAfterTheFirstIsNotCounted) {
   TempDir dir;
   dir.Write("m.mrg", "");
   const ChildResult r = RunTool({"m.mrg", ""}, dir.path());
-  EXPECT_EQ(r.out, Success(dir.path() + "/m"));
+  EXPECT_EQ(r.out, SuccessLines(dir.path() + "/m"));
   EXPECT_EQ(r.exit_status, 0);
 }
 
@@ -242,7 +215,7 @@ TEST(EndToEnd, LayoutAndBothOutputs) {
        ""},
       {"an empty merge file", {}, "", 0, 0, {}, {}, "Const\r\n"},
   };
-  const bool have_decoder = HaveProgram("/usr/bin/convert");
+  const bool have_decoder = HaveImageMagick();
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
@@ -253,7 +226,7 @@ TEST(EndToEnd, LayoutAndBothOutputs) {
     }
     dir.Write("HERO.MRG", c.merge_file);
     const ChildResult r = RunTool({"HERO.MRG"}, dir.path());
-    EXPECT_EQ(r.out, Success(dir.path() + "/HERO"));
+    EXPECT_EQ(r.out, SuccessLines(dir.path() + "/HERO"));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exit_status, 0);
 
@@ -262,7 +235,7 @@ TEST(EndToEnd, LayoutAndBothOutputs) {
     const std::string composed = Compose(c.width, c.height, c.placements);
     EXPECT_EQ(dir.Read("HERO.TGA"), Header(c.width, c.height) + composed);
     if (have_decoder && c.width > 0) {
-      EXPECT_EQ(DecodeWithImageMagick(dir, "HERO.TGA"), composed);
+      EXPECT_EQ(DecodeToBgr(dir.Path("HERO.TGA")), composed);
     }
   }
   if (!have_decoder) {
@@ -316,14 +289,14 @@ TEST(EndToEnd, OutputDirAndBaseNameRules) {
             "$OUTPUTDIR=nowhere\n$STRIP=s\n$CEL=c.tga\n"
             "$OUTPUTDIR = out \n");
   ChildResult r = RunTool({"hero.walk.mrg"}, dir.path());
-  EXPECT_EQ(r.out, Success("out/hero"));
+  EXPECT_EQ(r.out, SuccessLines("out/hero"));
   EXPECT_TRUE(dir.Exists("out/hero.INC"));
   EXPECT_TRUE(dir.Exists("out/hero.TGA"));
 
   fs::create_directory(dir.Path("art"));
   dir.Write("art/.hidden.mrg", "$OUTPUTDIR=out/art/\n");
   r = RunTool({"art/.hidden.mrg"}, dir.path());
-  EXPECT_EQ(r.out, Success("out/art/"));
+  EXPECT_EQ(r.out, SuccessLines("out/art/"));
   EXPECT_EQ(dir.Read("out/art/.INC"), "Const\r\n");
   EXPECT_EQ(dir.Read("out/art/.TGA"), Header(0, 0));
 }
@@ -337,7 +310,7 @@ std::string Contents(const TempDir& dir, const std::string& name) {
 TEST(EndToEnd, FailuresLeaveNoBrokenFile) {
   const std::string old_inc = "old include file";
   const std::string old_tga = "old image";
-  const std::string saving = Saving("out/m");
+  const std::string saving = SavingLine("out/m");
   const std::string fresh_inc =
       ExpectedInclude({{"S", 0, 0, 2, 2}, {"S_CEL_0", 0, 0, 2, 2}});
   const struct {
@@ -441,7 +414,7 @@ TEST(EndToEnd, ExactlyTheLimitPassesAndAReadOnlyCelLoads) {
   chmod(dir.Path("wide.tga").c_str(), 0444);
   dir.Write("m.mrg", "$STRIP=s\n$CEL=wide.tga\n");
   const ChildResult r = RunTool({"m.mrg"}, dir.path(), /*unprivileged=*/true);
-  EXPECT_EQ(r.out, Success(dir.path() + "/m"));
+  EXPECT_EQ(r.out, SuccessLines(dir.path() + "/m"));
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(dir.Read("m.TGA"), Header(65535, 1) + PatternPixels(65535, 1, 3));
 }

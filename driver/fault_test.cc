@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "test_support/console_lines.h"
 #include "test_support/run_tool.h"
 #include "test_support/temp_dir.h"
 #include "test_support/tga_fixture.h"
@@ -31,16 +32,9 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-const std::string kBanner = "Plenkart             v 1.0\r\n";
-const std::string kLoading = "Loading Merge file & TGA Files...\r\n";
-const std::string kBuilding = "Building Merged Image...\r\n";
-const std::string kSaving = "Saving Merged Image ->out/m...\r\n";
+const std::string kSaving = SavingLine("out/m");
 const std::string kOldInc = "earlier include file";
 const std::string kOldTga = "earlier image";
-
-std::string Error(const std::string& message) {
-  return "Error - " + message + "\r\n";
-}
 
 void Limit(int resource, rlim_t value) {
   const rlimit limit = {value, value};
@@ -118,18 +112,18 @@ TEST(Faults, EveryFaultEndsCleanly) {
   const std::vector<FaultCase> cases = {
       {"full disk while writing the image",
        [](const TempDir& d) { WriteCel(d, PatternTGA(150, 150, 1).Bytes()); },
-       failed_save + Error("Disk full"), 1, Outputs::kNewIncludeOnly, nullptr,
-       true},
+       failed_save + ErrorLine("Disk full"), 1, Outputs::kNewIncludeOnly,
+       nullptr, true},
       {"full disk while writing the include file",
        [](const TempDir& d) {
          WriteCel(d, PatternTGA(2, 2, 1).Bytes());
          FillDisk(d, "out/filler");
        },
-       failed_build + Error("Disk full"), 1, Outputs::kUnchanged, nullptr,
+       failed_build + ErrorLine("Disk full"), 1, Outputs::kUnchanged, nullptr,
        true},
       {"file-size limit while writing the image",
        [](const TempDir& d) { WriteCel(d, PatternTGA(100, 100, 1).Bytes()); },
-       failed_save + Error("I/O error 27"), 1, Outputs::kNewIncludeOnly,
+       failed_save + ErrorLine("I/O error 27"), 1, Outputs::kNewIncludeOnly,
        [] { Limit(RLIMIT_FSIZE, 4096); }},
       {"memory runs out for the merged image",
        [](const TempDir& d) {
@@ -139,47 +133,53 @@ TEST(Faults, EveryFaultEndsCleanly) {
                  "$OUTPUTDIR=out\n$STRIP=a\n$CEL=wide.tga\n$STRIP=b\n"
                  "$CEL=high.tga\n");
        },
-       failed_build + Error("Out of memory"), 1, Outputs::kUnchanged,
+       failed_build + ErrorLine("Out of memory"), 1, Outputs::kUnchanged,
        [] { Limit(RLIMIT_AS, rlim_t{1} << 30); }, false, true},
       {"cel is a directory",
        [](const TempDir& d) {
          fs::create_directory(d.Path("cel.tga"));
          WriteMerge(d, "cel.tga");
        },
-       failed_load + Error("File access denied"), 1, Outputs::kUnchanged},
+       failed_load + ErrorLine("File access denied"), 1, Outputs::kUnchanged},
       {"cel is a FIFO",
        [](const TempDir& d) {
          mkfifo(d.Path("cel.tga").c_str(), 0666);
          WriteMerge(d, "cel.tga");
        },
-       failed_load + Error("Read beyond end of file"), 1, Outputs::kUnchanged},
+       failed_load + ErrorLine("Read beyond end of file"), 1,
+       Outputs::kUnchanged},
       {"cel cut in the header",
        [](const TempDir& d) {
          WriteCel(d, Truncated(PatternTGA(2, 2, 1), 10));
        },
-       failed_load + Error("Read beyond end of file"), 1, Outputs::kUnchanged},
+       failed_load + ErrorLine("Read beyond end of file"), 1,
+       Outputs::kUnchanged},
       {"cel cut in the ID field",
        [with_id](const TempDir& d) { WriteCel(d, Truncated(with_id, 30)); },
-       failed_load + Error("Read beyond end of file"), 1, Outputs::kUnchanged},
+       failed_load + ErrorLine("Read beyond end of file"), 1,
+       Outputs::kUnchanged},
       {"cel cut in the pixels",
        [](const TempDir& d) {
          WriteCel(d, Truncated(PatternTGA(2, 2, 1), 25));
        },
-       failed_load + Error("Read beyond end of file"), 1, Outputs::kUnchanged},
+       failed_load + ErrorLine("Read beyond end of file"), 1,
+       Outputs::kUnchanged},
       {"cel of 0 bytes", [](const TempDir& d) { WriteCel(d, ""); },
-       failed_load + Error("Read beyond end of file"), 1, Outputs::kUnchanged},
+       failed_load + ErrorLine("Read beyond end of file"), 1,
+       Outputs::kUnchanged},
       {"cel claiming 65535 x 65535",
        [huge](const TempDir& d) { WriteCel(d, huge.Bytes()); },
-       failed_load + Error("Read beyond end of file"), 1, Outputs::kUnchanged},
+       failed_load + ErrorLine("Read beyond end of file"), 1,
+       Outputs::kUnchanged},
       {"cel name holding a NUL byte",
        [](const TempDir& d) {
          d.Write("cel.tga", PatternTGA(2, 2, 1).Bytes());
          WriteMerge(d, std::string("cel.tga\0.other", 14));
        },
-       failed_load + Error("Invalid filename"), 1, Outputs::kUnchanged},
+       failed_load + ErrorLine("Invalid filename"), 1, Outputs::kUnchanged},
       {"merge file is a directory",
        [](const TempDir& d) { fs::create_directory(d.Path("m.mrg")); },
-       failed_load + Error("File access denied"), 1, Outputs::kUnchanged},
+       failed_load + ErrorLine("File access denied"), 1, Outputs::kUnchanged},
       {"merge file holding NUL bytes",
        [](const TempDir& d) {
          d.Write("cel.tga", PatternTGA(2, 2, 1).Bytes());
@@ -203,7 +203,7 @@ TEST(Faults, EveryFaultEndsCleanly) {
          for (int i = 1; i < 100000; ++i) text += "; line\n";
          d.Write("m.mrg", text + "$BAD=x");
        },
-       failed_load + Error("Unknown Token \"$BAD\". Line 100000"), 1,
+       failed_load + ErrorLine("Unknown Token \"$BAD\". Line 100000"), 1,
        Outputs::kUnchanged},
   };
   for (const FaultCase& c : cases) {

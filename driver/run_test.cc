@@ -4,28 +4,23 @@
 
 #include <sstream>
 
-namespace {
+#include "test_support/console_lines.h"
 
-constexpr char kBanner[] = "Plenkart             v 1.0\r\n";
-constexpr char kUsage[] =
-    "Usage : Plenkart  [Input File]\r\n"
-    "\r\n"
-    "[Input File] is in the Standard Plenkart input format. See the "
-    "documentation\r\n";
+namespace {
 
 TEST(Run, WrongArgumentCountPrintsUsage) {
   for (const auto& arguments :
        {std::vector<std::string>{}, std::vector<std::string>{"a", "b"}}) {
     std::ostringstream out;
     EXPECT_EQ(::Run(arguments, out), kExitUsage);
-    EXPECT_EQ(out.str(), std::string(kBanner) + kUsage);
+    EXPECT_EQ(out.str(), kBanner + kUsage);
   }
 }
 
 TEST(Run, AFailureIsOneErrorLine) {
   std::ostringstream out;
   EXPECT_EQ(::Run({"/nonexistent-plenkart-dir/x.mrg"}, out), kExitFailure);
-  EXPECT_EQ(out.str(), std::string(kBanner) +
+  EXPECT_EQ(out.str(), kBanner +
                            "Loading Merge file & TGA Files...\r\n"
                            "Error - Invalid filename\r\n");
 }

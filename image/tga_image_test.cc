@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 
 #include "platform/failure.h"
+#include "test_support/image_magick.h"
 #include "test_support/temp_dir.h"
 #include "test_support/tga_fixture.h"
 
@@ -251,18 +251,14 @@ TEST(TTGALoader, FilesWrittenByOtherTools) {
 // ImageMagick decodes the run-length encoded twin of a GIMP file; its pixels,
 // top row first, must equal what the loader makes of the raw file.
 TEST(TTGALoader, AgreesWithAnIndependentDecoder) {
-  if (!std::filesystem::exists("/usr/bin/convert")) {
+  if (!HaveImageMagick()) {
     GTEST_SKIP() << "ImageMagick (/usr/bin/convert) is not installed";
   }
-  TempDir dir;
-  const std::string command =
-      "/usr/bin/convert '" + kCorpus +
-      "200x32_rgb_bl_rle.tga' -auto-orient -depth 8 'bgr:" +
-      dir.Path("decoded.bgr") + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::string decoded = DecodeToBgr(kCorpus + "200x32_rgb_bl_rle.tga");
+  ASSERT_FALSE(decoded.empty());
   const auto image =
       TTGALoader::CreateFromFile(kCorpus + "200x32_rgb_bl_raw.tga");
-  EXPECT_EQ(PixelsOf(*image), dir.Read("decoded.bgr"));
+  EXPECT_EQ(PixelsOf(*image), decoded);
 }
 
 }  // namespace
