@@ -13,4 +13,8 @@ std::string FileErrorMessage(int error_code, const std::string& path);
 
 [[noreturn]] void ThrowFileError(int error_code, const std::string& path);
 
+/// Throws the file message for the error of the system call that just failed
+/// on `path`.
+[[noreturn]] void ThrowLastError(const std::string& path);
+
 #endif  // PLENKART_PLATFORM_FILE_ERROR_H_

@@ -44,3 +44,5 @@ std::string FileErrorMessage(int error_code, const std::string& path) {
 void ThrowFileError(int error_code, const std::string& path) {
   throw Failure(FileErrorMessage(error_code, path));
 }
+
+void ThrowLastError(const std::string& path) { ThrowFileError(errno, path); }

@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include "platform/failure.h"
 #include "platform/file_error.h"
 
@@ -20,4 +22,8 @@ std::string FileErrorMessage(int error_code, const std::string&) {
 
 void ThrowFileError(int error_code, const std::string& path) {
   throw Failure(FileErrorMessage(error_code, path));
+}
+
+void ThrowLastError(const std::string& path) {
+  ThrowFileError(static_cast<int>(GetLastError()), path);
 }

@@ -19,7 +19,7 @@ InputFile::InputFile(const std::string& path) : path_(path) {
   // O_NONBLOCK keeps the open of a FIFO without a writer from hanging; it is
   // cleared again before any read.
   handle_ = open(NativePath(path), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (Fd(handle_) < 0) ThrowFileError(errno, path_);
+  if (Fd(handle_) < 0) ThrowLastError(path_);
   struct stat st;
   const int error = fstat(Fd(handle_), &st) != 0 ? errno
                     : S_ISDIR(st.st_mode)        ? EISDIR
@@ -44,7 +44,7 @@ InputFile::~InputFile() { close(Fd(handle_)); }
 
 void InputFile::Seek(std::uint64_t offset) {
   if (lseek(Fd(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) {
-    ThrowFileError(errno, path_);
+    ThrowLastError(path_);
   }
 }
 
@@ -55,7 +55,7 @@ std::size_t InputFile::ReadUpTo(void* data, std::size_t size) {
     const ssize_t n = read(Fd(handle_), out + done, size - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ThrowFileError(errno, path_);
+      ThrowLastError(path_);
     }
     if (n == 0) break;
     done += static_cast<std::size_t>(n);

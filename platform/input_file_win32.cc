@@ -10,10 +10,6 @@ namespace {
 
 HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-[[noreturn]] void ThrowLastError(const std::string& path) {
-  ThrowFileError(static_cast<int>(GetLastError()), path);
-}
-
 }  // namespace
 
 InputFile::InputFile(const std::string& path) : path_(path) {

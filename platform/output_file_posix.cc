@@ -33,10 +33,10 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   const bool exists = stat(NativePath(path_), &target) == 0;
   if (exists) {
     if (S_ISDIR(target.st_mode)) ThrowFileError(EISDIR, path_);
-    if (access(path_.c_str(), W_OK) != 0) ThrowFileError(errno, path_);
+    if (access(path_.c_str(), W_OK) != 0) ThrowLastError(path_);
   }
   handle_ = CreateTemporary(DirectoryPrefix(path_), &temp_path_);
-  if (Fd(handle_) < 0) ThrowFileError(errno, path_);
+  if (Fd(handle_) < 0) ThrowLastError(path_);
   // A replaced file keeps its permission bits, as truncating it would.
   if (exists && fchmod(Fd(handle_), target.st_mode & 07777) != 0) {
     const int error = errno;
@@ -59,7 +59,7 @@ void OutputFile::Write(const void* data, std::size_t size) {
     const ssize_t n = write(Fd(handle_), in, chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ThrowFileError(errno, path_);
+      ThrowLastError(path_);
     }
     if (n == 0) ThrowFileError(ENOSPC, path_);
     CountWritten(static_cast<std::size_t>(n));
@@ -71,9 +71,9 @@ void OutputFile::Write(const void* data, std::size_t size) {
 void OutputFile::Commit() {
   const int fd = Fd(handle_);
   handle_ = -1;
-  if (close(fd) != 0) ThrowFileError(errno, path_);
+  if (close(fd) != 0) ThrowLastError(path_);
   if (rename(temp_path_.c_str(), path_.c_str()) != 0) {
-    ThrowFileError(errno, path_);
+    ThrowLastError(path_);
   }
   temp_path_.clear();
 }

@@ -20,7 +20,7 @@ std::string DirectoryPrefix(const std::string& path) {
 std::string CurrentDirectory() {
   std::vector<char> buffer(256);
   while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) ThrowFileError(errno, ".");
+    if (errno != ERANGE) ThrowLastError(".");
     buffer.resize(buffer.size() * 2);
   }
   return buffer.data();
