@@ -11,10 +11,14 @@ constexpr char kLineEnd[] = "\r\n";
 
 std::string RectangleConstants(std::string_view identifier,
                                const Rectangle& rectangle) {
-  const std::string name = std::string(identifier);
+  // Indent and suffixes hold no a-z, so upper-casing the name alone gives
+  // the same line as upper-casing all three together.
+  const std::string name = UpperCase(identifier);
   std::string text;
   auto line = [&](const char* suffix, std::int64_t value) {
-    text += UpperCase(kIndent + name + suffix);
+    text += kIndent;
+    text += name;
+    text += suffix;
     text += std::to_string(value);
     text += ";";
     text += kLineEnd;
