@@ -40,13 +40,20 @@ def cel(width, height, seed, top_first):
                           for i in range(width * height * 3))
 
 
+def wine_env(prefix):
+    """Wine with its own prefix, without its messages, a display or the
+    Mono and Gecko installers."""
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG='-all',
+               WINEDLLOVERRIDES='mscoree,mshtml=')
+    env.pop('DISPLAY', None)
+    return env
+
+
 class Runner:
     def __init__(self, exe, linux_tool, prefix):
         self.exe = exe
         self.linux_tool = linux_tool
-        self.env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG='-all',
-                        WINEDLLOVERRIDES='mscoree,mshtml=')
-        self.env.pop('DISPLAY', None)
+        self.env = wine_env(prefix)
         self.failures = 0
         self.passed = 0
 
@@ -79,10 +86,7 @@ def main():
     exe, linux_tool = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     with tempfile.TemporaryDirectory(prefix='plenkart-wine-') as top:
         prefix = os.path.join(top, 'prefix')
-        env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG='-all',
-                   WINEDLLOVERRIDES='mscoree,mshtml=')
-        env.pop('DISPLAY', None)
-        subprocess.run(['wineboot', '-i'], env=env, stdout=subprocess.DEVNULL,
+        subprocess.run(['wineboot', '-i'], env=wine_env(prefix), stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, check=True)
         run = Runner(exe, linux_tool, prefix)
         cases(run, top)
