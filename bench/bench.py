@@ -12,7 +12,6 @@ Usage: bench/bench.py [--build DIR] [--runs N] [--sets big,tiny,mixed,huge]
 import argparse
 import os
 import random
-import shutil
 import statistics
 import struct
 import subprocess

@@ -10,7 +10,6 @@ the same inputs. One Wine prefix is made for the whole run; Wine's own
 messages are silenced and never compared.
 """
 import os
-import shutil
 import stat
 import struct
 import subprocess
