@@ -3,16 +3,11 @@
 #include <limits>
 
 #include "platform/failure.h"
-#include "platform/memory.h"
 
 namespace {
 
-// Blocks from this size on are worth backing with huge pages.
-constexpr std::size_t kHugePageWorthy = std::size_t{2} << 20;
-
-std::uint8_t* Checked(void* block, std::size_t size) {
+std::uint8_t* Checked(void* block) {
   if (block == nullptr) throw Failure(kOutOfMemory);
-  if (size >= kHugePageWorthy) AdviseHugePages(block, size);
   return static_cast<std::uint8_t*>(block);
 }
 
@@ -28,11 +23,11 @@ std::size_t PixelBuffer::CheckedSize(std::uint64_t size) {
 PixelBuffer PixelBuffer::Uninitialized(std::uint64_t size) {
   const std::size_t bytes = CheckedSize(size);
   if (bytes == 0) return PixelBuffer();
-  return PixelBuffer(Checked(std::malloc(bytes), bytes), bytes);
+  return PixelBuffer(Checked(std::malloc(bytes)), bytes);
 }
 
 PixelBuffer PixelBuffer::Zeroed(std::uint64_t size) {
   const std::size_t bytes = CheckedSize(size);
   if (bytes == 0) return PixelBuffer();
-  return PixelBuffer(Checked(std::calloc(bytes, 1), bytes), bytes);
+  return PixelBuffer(Checked(std::calloc(bytes, 1)), bytes);
 }

@@ -1,18 +1,11 @@
 #ifndef PLENKART_MERGE_INCLUDE_FILE_H_
 #define PLENKART_MERGE_INCLUDE_FILE_H_
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "merge/rectangle.h"
 #include "platform/output_file.h"
-
-struct Rectangle {
-  std::int64_t left = 0;
-  std::int64_t top = 0;
-  std::int64_t width = 0;
-  std::int64_t height = 0;
-};
 
 /// The four CR LF-ended Pascal constant lines that name `rectangle`, e.g.
 /// "     WALK_CEL_1_LEFT   = 32;". Identifier and suffixes are upper-cased.

@@ -5,6 +5,7 @@
 
 #include "merge/directive.h"
 #include "merge/include_file.h"
+#include "merge/merged_pages.h"
 #include "merge/output_names.h"
 #include "platform/failure.h"
 #include "platform/input_file.h"
@@ -63,23 +64,36 @@ void TMerge::DoMerge() {
                   std::to_string(total_height) +
                   "), the limit is 65535 x 65535 !");
   }
-  merged_image_ = TTGALoader::CreateBlank(static_cast<int>(widest),
-                                          static_cast<int>(total_height));
-
-  IncludeFile include_file(output_dir_ + base_name_ + ".INC");
+  // Strips stand one under another, each strip's cels side by side.
+  std::vector<Rectangle> strip_areas;
+  std::vector<Rectangle> cel_areas;
   std::int64_t top = 0;
   for (const auto& strip : strips_) {
-    include_file.Add(strip->Name(),
-                     Rectangle{0, top, strip->Width(), strip->Height()});
+    strip_areas.push_back(Rectangle{0, top, strip->Width(), strip->Height()});
     std::int64_t left = 0;
-    int cel_number = 0;
     for (const auto& cel : strip->StripImages()) {
-      include_file.Add(strip->Name() + "_CEL_" + std::to_string(cel_number++),
-                       Rectangle{left, top, cel->Width(), cel->Height()});
-      MergeImage(left, top, *merged_image_, *cel);
+      cel_areas.push_back(Rectangle{left, top, cel->Width(), cel->Height()});
       left += cel->Width();
     }
     top += strip->Height();
+  }
+
+  merged_image_ = TTGALoader::CreateBlank(static_cast<int>(widest),
+                                          static_cast<int>(total_height));
+  PrepareMergedPages(*merged_image_, cel_areas);
+
+  IncludeFile include_file(output_dir_ + base_name_ + ".INC");
+  auto cel_area = cel_areas.cbegin();
+  for (std::size_t s = 0; s < strips_.size(); ++s) {
+    const TStrip& strip = *strips_[s];
+    include_file.Add(strip.Name(), strip_areas[s]);
+    int cel_number = 0;
+    for (const auto& cel : strip.StripImages()) {
+      include_file.Add(strip.Name() + "_CEL_" + std::to_string(cel_number++),
+                       *cel_area);
+      MergeImage(cel_area->left, cel_area->top, *merged_image_, *cel);
+      ++cel_area;
+    }
   }
   include_file.Close();
 }
