@@ -44,7 +44,7 @@ std::unique_ptr<TTGALoader> TTGALoader::CreateFromFile(
   if (pixel_bytes > 0 && file.Size() && *file.Size() < offset + pixel_bytes) {
     throw Failure(kReadBeyondEndOfFile);
   }
-  PixelBuffer pixels = PixelBuffer::Uninitialized(pixel_bytes);
+  PixelBuffer pixels = PixelBuffer::Uninitialized(pixel_bytes, offset);
   std::size_t have = 0;
   if (offset < prefix_size) {
     have = static_cast<std::size_t>(
@@ -75,7 +75,8 @@ std::unique_ptr<TTGALoader> TTGALoader::CreateBlank(int width, int height) {
   header.Height = static_cast<std::uint16_t>(height);
   header.PixelDepth = 24;
   header.ImageDescriptor = kTopRowFirst;
-  PixelBuffer pixels = PixelBuffer::Zeroed(TGAPixelBytes(header));
+  PixelBuffer pixels =
+      PixelBuffer::Zeroed(TGAPixelBytes(header), kTGAHeaderSize);
   return std::make_unique<TTGALoader>(Key(), header, std::move(pixels));
 }
 
