@@ -6,7 +6,6 @@
 #include "platform/failure.h"
 #include "platform/file_error.h"
 #include "platform/input_file.h"
-#include "platform/memory.h"
 #include "platform/output_file.h"
 
 namespace {
@@ -52,8 +51,6 @@ std::unique_ptr<TTGALoader> TTGALoader::CreateFromFile(
     std::copy_n(prefix.begin() + offset, have, pixels.data());
   }
   if (have < pixels.size()) {
-    // The read fills the buffer whole: back it now, not a fault per page.
-    PrefaultPages(pixels.data() + have, pixels.size() - have);
     if (offset > prefix_size) file.Seek(offset);
     file.ReadExact(pixels.data() + have, pixels.size() - have);
   }
