@@ -9,9 +9,9 @@
 /// An owned block of pixel bytes. A failed allocation throws "Out of memory".
 ///
 /// `file_offset` is where in a file the bytes will be read from or written
-/// to. The buffer is placed at the same offset within a cache line, so that
-/// the system copies between the file's pages and the buffer line by line;
-/// out of step, that copy runs at about two thirds of the speed.
+/// to. A buffer of a page or more is placed at the same offset within a cache
+/// line, so that the system copies between the file's pages and the buffer
+/// line by line; out of step, that copy runs at about two thirds of the speed.
 class PixelBuffer {
  public:
   PixelBuffer() = default;

@@ -10,7 +10,7 @@
 namespace {
 
 TEST(PixelBuffer, LinesUpWithItsFileOffsetWithinACacheLine) {
-  for (std::uint64_t size : {1u, 100u, 5000u, 1u << 20}) {
+  for (std::uint64_t size : {4096u, 5000u, 1u << 20}) {
     for (std::uint64_t offset : {0u, 18u, 23u, 64u, 4096u + 63u}) {
       PixelBuffer zeroed = PixelBuffer::Zeroed(size, offset);
       PixelBuffer raw = PixelBuffer::Uninitialized(size, offset);
@@ -24,6 +24,17 @@ TEST(PixelBuffer, LinesUpWithItsFileOffsetWithinACacheLine) {
       // The whole size is usable.
       std::memset(raw.data(), 0xA5, size);
     }
+  }
+}
+
+TEST(PixelBuffer, SmallBuffersAreUsableWhole) {
+  for (std::uint64_t size : {1u, 100u, 4095u}) {
+    PixelBuffer zeroed = PixelBuffer::Zeroed(size, 18);
+    PixelBuffer raw = PixelBuffer::Uninitialized(size, 18);
+    ASSERT_EQ(zeroed.size(), size);
+    ASSERT_EQ(raw.size(), size);
+    for (std::size_t i = 0; i < size; ++i) ASSERT_EQ(zeroed.data()[i], 0);
+    std::memset(raw.data(), 0xA5, size);
   }
 }
 
