@@ -18,7 +18,7 @@ std::vector<bool> PagesWrittenByCels(std::size_t lead, std::size_t row_bytes,
 /// Readies the blank merged image for the cels to be copied into `cels`:
 /// the pages they write are backed with memory at once and the others are
 /// mapped to the zero page, one call per run of pages. Copying and saving
-/// then take no page fault per page, and no memory goes to the black parts.
+/// then take no page fault per page, and pages no cel touches take no memory.
 void PrepareMergedPages(TTGALoader& merged, const std::vector<Rectangle>& cels);
 
 #endif  // PLENKART_MERGE_MERGED_PAGES_H_
