@@ -52,10 +52,21 @@ void TMerge::ProcessLine(std::string_view line, int line_number) {
 }
 
 void TMerge::DoMerge() {
+  // Strips stand one under another, each strip's cels side by side.
+  std::vector<Rectangle> strip_areas;
+  std::vector<Rectangle> cel_areas;
   std::int64_t widest = 0;
   std::int64_t total_height = 0;
   for (const auto& strip : strips_) {
     strip->CalculateArea();
+    strip_areas.push_back(
+        Rectangle{0, total_height, strip->Width(), strip->Height()});
+    std::int64_t left = 0;
+    for (const auto& cel : strip->StripImages()) {
+      cel_areas.push_back(
+          Rectangle{left, total_height, cel->Width(), cel->Height()});
+      left += cel->Width();
+    }
     total_height += strip->Height();
     widest = std::max(widest, strip->Width());
   }
@@ -63,19 +74,6 @@ void TMerge::DoMerge() {
     throw Failure("Merged Image too large (" + std::to_string(widest) + " x " +
                   std::to_string(total_height) +
                   "), the limit is 65535 x 65535 !");
-  }
-  // Strips stand one under another, each strip's cels side by side.
-  std::vector<Rectangle> strip_areas;
-  std::vector<Rectangle> cel_areas;
-  std::int64_t top = 0;
-  for (const auto& strip : strips_) {
-    strip_areas.push_back(Rectangle{0, top, strip->Width(), strip->Height()});
-    std::int64_t left = 0;
-    for (const auto& cel : strip->StripImages()) {
-      cel_areas.push_back(Rectangle{left, top, cel->Width(), cel->Height()});
-      left += cel->Width();
-    }
-    top += strip->Height();
   }
 
   merged_image_ = TTGALoader::CreateBlank(static_cast<int>(widest),
