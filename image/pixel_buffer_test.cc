@@ -1,5 +1,6 @@
 #include "image/pixel_buffer.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +9,9 @@
 #include "platform/failure.h"
 
 namespace {
+
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 TEST(PixelBuffer, LinesUpWithItsFileOffsetWithinACacheLine) {
   for (std::uint64_t size : {4096u, 5000u, 1u << 20}) {
@@ -41,13 +45,13 @@ TEST(PixelBuffer, SmallBuffersAreUsableWhole) {
 TEST(PixelBuffer, EmptyOrTooLargeForMemory) {
   EXPECT_EQ(PixelBuffer::Zeroed(0, 18).data(), nullptr);
   EXPECT_EQ(PixelBuffer::Uninitialized(0, 18).size(), 0u);
-  try {
-    // More than any address space holds, so no allocator is even asked.
-    PixelBuffer::Uninitialized(std::numeric_limits<std::uint64_t>::max(), 18);
-    FAIL() << "no failure";
-  } catch (const Failure& failure) {
-    EXPECT_STREQ(failure.what(), "Out of memory");
-  }
+  // More than any address space holds, so no allocator is even asked.
+  EXPECT_THAT(
+      [] {
+        PixelBuffer::Uninitialized(std::numeric_limits<std::uint64_t>::max(),
+                                   18);
+      },
+      ThrowsMessage<Failure>(StrEq("Out of memory")));
 }
 
 }  // namespace

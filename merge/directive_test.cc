@@ -1,10 +1,14 @@
 #include "merge/directive.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/failure.h"
 
 namespace {
+
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 using Token = Directive::Token;
 
@@ -54,12 +58,8 @@ TEST(ParseDirective, FailsWithTheLineNumber) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    try {
-      ParseDirective(c.line, c.number);
-      ADD_FAILURE() << "no failure";
-    } catch (const Failure& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
+    EXPECT_THAT([&] { ParseDirective(c.line, c.number); },
+                ThrowsMessage<Failure>(StrEq(c.message)));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "merge/merge_job.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,9 @@
 #include "test_support/tga_fixture.h"
 
 namespace {
+
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 class TMergeTest : public ::testing::Test {
  protected:
@@ -119,13 +123,10 @@ TEST_F(TMergeTest, MergeFileErrors) {
       {dir_.Path("folder.mrg"), "File access denied"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
     TMerge merge;
-    try {
-      merge.LoadMergeFile(c.path);
-      ADD_FAILURE() << c.path;
-    } catch (const Failure& e) {
-      EXPECT_STREQ(e.what(), c.message) << c.path;
-    }
+    EXPECT_THAT([&] { merge.LoadMergeFile(c.path); },
+                ThrowsMessage<Failure>(StrEq(c.message)));
   }
 }
 
@@ -164,12 +165,9 @@ TEST(TMergeLayout, MergeImagePlacesRowsAtTheirOffset) {
 
 TEST(TMergeLayout, SaveMergeBeforeDoMergeFails) {
   TMerge merge;
-  try {
-    merge.SaveMerge();
-    ADD_FAILURE();
-  } catch (const Failure& e) {
-    EXPECT_STREQ(e.what(), "[Internal] Merged Image not Complete !");
-  }
+  EXPECT_THAT(
+      [&] { merge.SaveMerge(); },
+      ThrowsMessage<Failure>(StrEq("[Internal] Merged Image not Complete !")));
 }
 
 }  // namespace

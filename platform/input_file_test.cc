@@ -1,6 +1,7 @@
 #include "platform/input_file.h"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,6 +10,9 @@
 #include "test_support/temp_dir.h"
 
 namespace {
+
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 // The dynamic loader needs a free descriptor before main, so the tool itself
 // cannot be started with none left; the limit is lowered in this process.
@@ -44,12 +48,8 @@ TEST(InputFile, ReadsToTheEndAndRefusesShortReads) {
   EXPECT_EQ(file.ReadToEnd(), big);
   file.Seek(big.size() - 2);
   char two[3];
-  try {
-    file.ReadExact(two, 3);
-    ADD_FAILURE() << "no failure";
-  } catch (const Failure& e) {
-    EXPECT_STREQ(e.what(), "Read beyond end of file");
-  }
+  EXPECT_THAT([&] { file.ReadExact(two, 3); },
+              ThrowsMessage<Failure>(StrEq("Read beyond end of file")));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/output_file.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,6 +11,9 @@
 #include "test_support/temp_dir.h"
 
 namespace {
+
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 mode_t PermissionsOf(const std::string& path) {
   struct stat st;
@@ -72,12 +76,8 @@ TEST(OutputFile, RefusedTargets) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    try {
-      OutputFile file(c.path);
-      ADD_FAILURE() << "no failure";
-    } catch (const Failure& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
+    EXPECT_THAT([&] { OutputFile file(c.path); },
+                ThrowsMessage<Failure>(StrEq(c.message)));
   }
   EXPECT_EQ(dir.ListNames(), "a-directory");
 }
@@ -86,14 +86,13 @@ TEST(OutputFile, AFullDiskFailsAndLeavesTheTargetAsItWas) {
   TempDir dir;
   dir.Write("out.bin", "old");
   SimulateFullDiskAfter(5);
-  try {
-    OutputFile file(dir.Path("out.bin"));
-    file.Write("1234", 4);
-    file.Write("5678", 4);
-    ADD_FAILURE() << "no failure";
-  } catch (const Failure& e) {
-    EXPECT_STREQ(e.what(), "Disk full");
-  }
+  EXPECT_THAT(
+      [&] {
+        OutputFile file(dir.Path("out.bin"));
+        file.Write("1234", 4);
+        file.Write("5678", 4);
+      },
+      ThrowsMessage<Failure>(StrEq("Disk full")));
   SimulateFullDiskAfter(std::nullopt);
   EXPECT_EQ(dir.Read("out.bin"), "old");
   EXPECT_EQ(dir.ListNames(), "out.bin");
@@ -101,12 +100,8 @@ TEST(OutputFile, AFullDiskFailsAndLeavesTheTargetAsItWas) {
 
 TEST(OutputFile, ANameWithANulByteIsRefused) {
   TempDir dir;
-  try {
-    OutputFile file(dir.Path(std::string("out\0.bin", 8)));
-    ADD_FAILURE() << "no failure";
-  } catch (const Failure& e) {
-    EXPECT_STREQ(e.what(), "Invalid filename");
-  }
+  EXPECT_THAT([&] { OutputFile file(dir.Path(std::string("out\0.bin", 8))); },
+              ThrowsMessage<Failure>(StrEq("Invalid filename")));
   EXPECT_EQ(dir.ListNames(), "");
 }
 
