@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "test_support/child_process.h"
+#include "test_support/composition.h"
 #include "test_support/console_lines.h"
 #include "test_support/image_magick.h"
 #include "test_support/run_tool.h"
@@ -40,36 +41,6 @@ std::string ExpectedInclude(const std::vector<Rect>& rects) {
         "     " + r.name + "_HEIGHT = " + std::to_string(r.height) + ";\r\n";
   }
   return text;
-}
-
-// The merged picture as BGR bytes, top row first, from the cels' pattern
-// pixels placed at their rectangles on black.
-struct Placement {
-  int left, top, width, height, seed;
-};
-std::string Compose(int width, int height, const std::vector<Placement>& cels) {
-  std::string pixels(std::size_t(width) * height * 3, '\0');
-  for (const Placement& c : cels) {
-    const std::string cel = PatternPixels(c.width, c.height, c.seed);
-    for (int y = 0; y < c.height; ++y) {
-      pixels.replace((std::size_t(c.top + y) * width + c.left) * 3,
-                     std::size_t(c.width) * 3, cel,
-                     std::size_t(y) * c.width * 3, std::size_t(c.width) * 3);
-    }
-  }
-  return pixels;
-}
-
-std::string Header(int width, int height) {
-  std::string h(18, '\0');
-  h[2] = 2;
-  h[12] = char(width & 0xff);
-  h[13] = char(width >> 8);
-  h[14] = char(height & 0xff);
-  h[15] = char(height >> 8);
-  h[16] = 24;
-  h[17] = 0x20;
-  return h;
 }
 
 TEST(EndToEnd, UsageForAnyOtherArgumentCount) {
@@ -233,7 +204,7 @@ TEST(EndToEnd, LayoutAndBothOutputs) {
     EXPECT_EQ(dir.Read("HERO.INC"),
               c.include.empty() ? ExpectedInclude(c.rects) : c.include);
     const std::string composed = Compose(c.width, c.height, c.placements);
-    EXPECT_EQ(dir.Read("HERO.TGA"), Header(c.width, c.height) + composed);
+    EXPECT_EQ(dir.Read("HERO.TGA"), MergedHeader(c.width, c.height) + composed);
     if (have_decoder && c.width > 0) {
       EXPECT_EQ(DecodeToBgr(dir.Path("HERO.TGA")), composed);
     }
@@ -278,7 +249,7 @@ TEST(EndToEnd, ARerunReplacesBothFilesCompletely) {
   ASSERT_EQ(RunTool({"m.mrg"}, dir.path()).exit_status, 0);
   EXPECT_EQ(dir.Read("m.INC"),
             ExpectedInclude({{"T", 0, 0, 1, 1}, {"T_CEL_0", 0, 0, 1, 1}}));
-  EXPECT_EQ(dir.Read("m.TGA"), Header(1, 1) + PatternPixels(1, 1, 2));
+  EXPECT_EQ(dir.Read("m.TGA"), MergedHeader(1, 1) + PatternPixels(1, 1, 2));
 }
 
 TEST(EndToEnd, OutputDirAndBaseNameRules) {
@@ -298,7 +269,7 @@ TEST(EndToEnd, OutputDirAndBaseNameRules) {
   r = RunTool({"art/.hidden.mrg"}, dir.path());
   EXPECT_EQ(r.out, SuccessLines("out/art/"));
   EXPECT_EQ(dir.Read("out/art/.INC"), "Const\r\n");
-  EXPECT_EQ(dir.Read("out/art/.TGA"), Header(0, 0));
+  EXPECT_EQ(dir.Read("out/art/.TGA"), MergedHeader(0, 0));
 }
 
 std::string Contents(const TempDir& dir, const std::string& name) {
@@ -416,7 +387,8 @@ TEST(EndToEnd, ExactlyTheLimitPassesAndAReadOnlyCelLoads) {
   const ChildResult r = RunTool({"m.mrg"}, dir.path(), /*unprivileged=*/true);
   EXPECT_EQ(r.out, SuccessLines(dir.path() + "/m"));
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(dir.Read("m.TGA"), Header(65535, 1) + PatternPixels(65535, 1, 3));
+  EXPECT_EQ(dir.Read("m.TGA"),
+            MergedHeader(65535, 1) + PatternPixels(65535, 1, 3));
 }
 
 // Nothing of the time, the directory or the run gets into the outputs.

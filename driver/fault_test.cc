@@ -125,16 +125,16 @@ TEST(Faults, EveryFaultEndsCleanly) {
        [](const TempDir& d) { WriteCel(d, PatternTGA(100, 100, 1).Bytes()); },
        failed_save + ErrorLine("I/O error 27"), 1, Outputs::kNewIncludeOnly,
        [] { Limit(RLIMIT_FSIZE, 4096); }},
-      {"memory runs out for the merged image",
+      {"a sheet four times the memory limit: composed in bands, it completes",
        [](const TempDir& d) {
-         d.Write("wide.tga", PatternTGA(60000, 1, 1).Bytes());
-         d.Write("high.tga", PatternTGA(1, 60000, 2).Bytes());
+         d.Write("wide.tga", PatternTGA(6000, 1, 1).Bytes());
+         d.Write("high.tga", PatternTGA(1, 6000, 2).Bytes());
          d.Write("m.mrg",
                  "$OUTPUTDIR=out\n$STRIP=a\n$CEL=wide.tga\n$STRIP=b\n"
                  "$CEL=high.tga\n");
        },
-       failed_build + ErrorLine("Out of memory"), 1, Outputs::kUnchanged,
-       [] { Limit(RLIMIT_AS, rlim_t{1} << 30); }, false, true},
+       success, 0, Outputs::kBothNew,
+       [] { Limit(RLIMIT_AS, rlim_t{24} << 20); }, false, true},
       {"cel is a directory",
        [](const TempDir& d) {
          fs::create_directory(d.Path("cel.tga"));

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "platform/failure.h"
 #include "platform/file_error.h"
 #include "platform/input_file.h"
-#include "platform/output_file.h"
 
 namespace {
+
+// The first read brings the header and, for a small cel, all of its pixels.
+constexpr std::size_t kFirstRead = 4096;
 
 void SwapRowsInPlace(std::uint8_t* pixels, std::size_t row_bytes,
                      std::size_t rows) {
@@ -20,11 +23,16 @@ void SwapRowsInPlace(std::uint8_t* pixels, std::size_t row_bytes,
 
 }  // namespace
 
+StoredRows StoredRowsOf(int height, bool bottom_first, int first_row,
+                        int row_count) {
+  if (!bottom_first) return {first_row, false};
+  return {height - first_row - row_count, true};
+}
+
 std::unique_ptr<TTGALoader> TTGALoader::CreateFromFile(
-    const std::string& file_name) {
+    const std::string& file_name, KeptPixelBudget& budget) {
   InputFile file(file_name);
-  // One read brings the header and, for a small cel, all of its pixels.
-  std::array<std::uint8_t, 4096> prefix;
+  std::array<std::uint8_t, kFirstRead> prefix;
   const std::size_t prefix_size = file.ReadUpTo(prefix.data(), prefix.size());
   if (prefix_size < kTGAHeaderSize) throw Failure(kReadBeyondEndOfFile);
   TGAHeaderBytes header_bytes;
@@ -36,33 +44,45 @@ std::unique_ptr<TTGALoader> TTGALoader::CreateFromFile(
   if (header.PixelDepth != 24) {
     throw Failure(file_name + " is not a 24 bit file !");
   }
+  const bool bottom_first = (header.ImageDescriptor & kTopRowFirst) == 0;
+  if (bottom_first) header.ImageDescriptor = kTopRowFirst;
 
   const std::uint64_t offset = TGAPixelDataOffset(header);
   const std::uint64_t pixel_bytes = TGAPixelBytes(header);
-  // Check the promise of the header against the file before allocating.
-  if (pixel_bytes > 0 && file.Size() && *file.Size() < offset + pixel_bytes) {
-    throw Failure(kReadBeyondEndOfFile);
+  const auto make = [&](std::unique_ptr<std::uint8_t[]> kept) {
+    if (kept && bottom_first) {
+      SwapRowsInPlace(kept.get(), std::size_t{header.Width} * 3, header.Height);
+    }
+    return std::make_unique<TTGALoader>(Key(), header, file_name, offset,
+                                        bottom_first, std::move(kept));
+  };
+  if (pixel_bytes == 0) return make(nullptr);
+
+  const std::optional<std::uint64_t> size = file.Size();
+  if (size) {
+    // A regular file: its size must hold what the header promises; the
+    // pixels stay in it unless they came with the first read and fit.
+    if (*size < offset + pixel_bytes) throw Failure(kReadBeyondEndOfFile);
+    if (offset + pixel_bytes > prefix_size || !budget.Take(pixel_bytes)) {
+      return make(nullptr);
+    }
   }
-  PixelBuffer pixels = PixelBuffer::Uninitialized(pixel_bytes, offset);
+  // Kept pixels: those of the first read, and for a file that cannot be read
+  // again (a pipe, a device) all the rest from it now.
+  auto kept = std::make_unique_for_overwrite<std::uint8_t[]>(
+      static_cast<std::size_t>(pixel_bytes));
   std::size_t have = 0;
   if (offset < prefix_size) {
     have = static_cast<std::size_t>(
         std::min<std::uint64_t>(prefix_size - offset, pixel_bytes));
-    std::copy_n(prefix.begin() + offset, have, pixels.data());
+    std::copy_n(prefix.begin() + offset, have, kept.get());
   }
-  if (have < pixels.size()) {
+  if (have < pixel_bytes) {
     if (offset > prefix_size) file.Seek(offset);
-    file.ReadExact(pixels.data() + have, pixels.size() - have);
+    file.ReadExact(kept.get() + have,
+                   static_cast<std::size_t>(pixel_bytes) - have);
   }
-
-  if ((header.ImageDescriptor & kTopRowFirst) == 0) {
-    header.ImageDescriptor = kTopRowFirst;
-    if (pixel_bytes > 0) {
-      SwapRowsInPlace(pixels.data(), std::size_t{header.Width} * 3,
-                      header.Height);
-    }
-  }
-  return std::make_unique<TTGALoader>(Key(), header, std::move(pixels));
+  return make(std::move(kept));
 }
 
 std::unique_ptr<TTGALoader> TTGALoader::CreateBlank(int width, int height) {
@@ -72,15 +92,34 @@ std::unique_ptr<TTGALoader> TTGALoader::CreateBlank(int width, int height) {
   header.Height = static_cast<std::uint16_t>(height);
   header.PixelDepth = 24;
   header.ImageDescriptor = kTopRowFirst;
-  PixelBuffer pixels =
-      PixelBuffer::Zeroed(TGAPixelBytes(header), kTGAHeaderSize);
-  return std::make_unique<TTGALoader>(Key(), header, std::move(pixels));
+  return std::make_unique<TTGALoader>(Key(), header, std::string(),
+                                      kTGAHeaderSize, false, nullptr);
 }
 
-void TTGALoader::SaveToFile(const std::string& file_name) const {
-  OutputFile file(file_name);
-  const TGAHeaderBytes header_bytes = EncodeTGAHeader(header_);
-  file.Write(header_bytes.data(), header_bytes.size());
-  file.Write(pixels_.data(), pixels_.size());
-  file.Commit();
+void TTGALoader::CopyRows(InputFileCache& files, int first_row, int row_count,
+                          std::uint8_t* to, std::size_t stride) const {
+  const std::size_t row_bytes = std::size_t{header_.Width} * 3;
+  if (row_bytes == 0 || row_count <= 0) return;
+  if (kept_ || file_name_.empty()) {
+    for (int i = 0; i < row_count; ++i, to += stride) {
+      if (kept_) {
+        std::memcpy(to, kept_.get() + (first_row + i) * row_bytes, row_bytes);
+      } else {
+        std::memset(to, 0, row_bytes);
+      }
+    }
+    return;
+  }
+  InputFile& file = files.Open(file_name_);
+  // The file may have changed since it was loaded.
+  const std::uint64_t end = pixel_offset_ + TGAPixelBytes(header_);
+  if (file.Size() && *file.Size() < end) throw Failure(kReadBeyondEndOfFile);
+  const StoredRows stored =
+      StoredRowsOf(header_.Height, bottom_first_, first_row, row_count);
+  const auto step = static_cast<std::ptrdiff_t>(stride);
+  std::uint8_t* first_to = stored.reversed ? to + (row_count - 1) * step : to;
+  file.ReadRowsAt(
+      pixel_offset_ + std::uint64_t(stored.first_stored) * row_bytes, row_bytes,
+      static_cast<std::size_t>(row_count), first_to,
+      stored.reversed ? -step : step);
 }

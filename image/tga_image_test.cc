@@ -1,5 +1,6 @@
 #include "image/tga_image.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,14 +14,31 @@
 
 namespace {
 
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
+
+// Enough for every small cel of these tests.
+constexpr std::size_t kRoomy = 1 << 20;
+
+std::unique_ptr<TTGALoader> Load(const std::string& path,
+                                 std::size_t budget = kRoomy) {
+  KeptPixelBudget kept(budget);
+  return TTGALoader::CreateFromFile(path, kept);
+}
+
+// Every row of the image, top row first, wherever its pixels are.
 std::string PixelsOf(const TTGALoader& image) {
-  return std::string(reinterpret_cast<const char*>(image.Pixels()),
-                     image.PixelBytes());
+  const std::size_t row = std::size_t(image.Width()) * 3;
+  std::string pixels(row * image.Height(), '?');
+  InputFileCache files(1);
+  image.CopyRows(files, 0, image.Height(),
+                 reinterpret_cast<std::uint8_t*>(pixels.data()), row);
+  return pixels;
 }
 
 std::string LoadFailure(const std::string& path) {
   try {
-    TTGALoader::CreateFromFile(path);
+    Load(path);
   } catch (const Failure& e) {
     return e.what();
   }
@@ -70,14 +88,94 @@ TEST(TTGALoader, LoadsAndTurnsRowsTopFirst) {
   };
   TempDir dir;
   for (const auto& c : cases) {
+    // Kept from the first read, or read from the file when the budget is
+    // spent: the same rows either way.
+    for (const std::size_t budget : {kRoomy, std::size_t{0}}) {
+      SCOPED_TRACE(std::string(c.name) + (budget ? ", kept" : ", in the file"));
+      dir.Write("cel.tga", c.file.Bytes());
+      const auto image = Load(dir.Path("cel.tga"), budget);
+      EXPECT_EQ(image->Width(), 3);
+      EXPECT_EQ(image->Height(), 2);
+      EXPECT_EQ(image->Header().ImageDescriptor, c.descriptor);
+      EXPECT_EQ(image->Header().IDLength, c.file.id.size());
+      EXPECT_EQ(image->KeptPixels() != nullptr, budget > 0);
+      EXPECT_EQ(PixelsOf(*image), pixels_3x2);
+    }
+  }
+}
+
+TEST(TTGALoader, RemembersWhereThePixelsStand) {
+  TempDir dir;
+  TGAFixture big = PatternTGA(100, 20, 3, false);  // 6000 bytes of pixels
+  big.id = "ID";
+  dir.Write("big.tga", big.Bytes());
+  const auto image = Load(dir.Path("big.tga"));
+  EXPECT_EQ(image->FileName(), dir.Path("big.tga"));
+  EXPECT_EQ(image->PixelOffset(), 20u);
+  EXPECT_TRUE(image->StoredBottomFirst());
+  EXPECT_EQ(image->KeptPixels(), nullptr);  // not in the first read
+  EXPECT_EQ(PixelsOf(*image), PatternPixels(100, 20, 3));
+
+  // Small cels are kept only while the budget lasts: 4 of 192 bytes in 800.
+  dir.Write("small.tga", PatternTGA(8, 8, 1).Bytes());
+  KeptPixelBudget budget(800);
+  int kept = 0;
+  for (int i = 0; i < 10; ++i) {
+    kept += TTGALoader::CreateFromFile(dir.Path("small.tga"), budget)
+                ->KeptPixels() != nullptr;
+  }
+  EXPECT_EQ(kept, 4);
+}
+
+TEST(TTGALoader, RowsComeInAnyRangeAndStride) {
+  TempDir dir;
+  for (const bool top_first : {true, false}) {
+    SCOPED_TRACE(top_first ? "top first" : "bottom first");
+    dir.Write("cel.tga", PatternTGA(50, 40, 2, top_first).Bytes());
+    const auto image = Load(dir.Path("cel.tga"), 0);
+    const std::string all = PatternPixels(50, 40, 2);
+    // Rows 7 to 11 into every other row of a wider buffer, after a margin.
+    std::string band(3 + 5 * 400, '-');
+    InputFileCache files(1);
+    image->CopyRows(files, 7, 5, reinterpret_cast<std::uint8_t*>(&band[3]),
+                    400);
+    EXPECT_EQ(band.substr(0, 3), "---");
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(band.substr(3 + i * 400, 150), all.substr((7 + i) * 150, 150));
+      EXPECT_EQ(band.substr(3 + i * 400 + 150, 250), std::string(250, '-'));
+    }
+  }
+}
+
+TEST(TTGALoader, AFileChangedAfterLoadingFailsAsALoadWould) {
+  TempDir dir;
+  const std::string bytes = PatternTGA(100, 30, 1).Bytes();
+  const struct {
+    const char* name;
+    std::function<void(const TempDir&)> change;
+    std::string message;
+  } cases[] = {
+      {"deleted",
+       [](const TempDir& d) { std::filesystem::remove(d.Path("c.tga")); },
+       "File not found"},
+      {"cut short",
+       [&](const TempDir& d) { d.Write("c.tga", bytes.substr(0, 5000)); },
+       "Read beyond end of file"},
+      {"replaced by a directory",
+       [](const TempDir& d) {
+         std::filesystem::remove(d.Path("c.tga"));
+         std::filesystem::create_directory(d.Path("c.tga"));
+       },
+       "File access denied"},
+  };
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    dir.Write("cel.tga", c.file.Bytes());
-    const auto image = TTGALoader::CreateFromFile(dir.Path("cel.tga"));
-    EXPECT_EQ(image->Width(), 3);
-    EXPECT_EQ(image->Height(), 2);
-    EXPECT_EQ(image->Header().ImageDescriptor, c.descriptor);
-    EXPECT_EQ(image->Header().IDLength, c.file.id.size());
-    EXPECT_EQ(PixelsOf(*image), pixels_3x2);
+    dir.Write("c.tga", bytes);
+    const auto image = Load(dir.Path("c.tga"));
+    c.change(dir);
+    EXPECT_THAT([&] { PixelsOf(*image); },
+                ThrowsMessage<Failure>(StrEq(c.message)));
+    std::filesystem::remove_all(dir.Path("c.tga"));
   }
 }
 
@@ -89,10 +187,10 @@ TEST(TTGALoader, LoadsImagesWithoutPixels) {
     std::string bytes = f.Bytes();
     bytes.resize(20);
     dir.Write("empty.tga", bytes);
-    const auto image = TTGALoader::CreateFromFile(dir.Path("empty.tga"));
+    const auto image = Load(dir.Path("empty.tga"));
     EXPECT_EQ(image->Width(), w);
     EXPECT_EQ(image->Height(), h);
-    EXPECT_EQ(image->PixelBytes(), 0u);
+    EXPECT_EQ(PixelsOf(*image), "");
     EXPECT_EQ(image->Header().ImageDescriptor, 0x20);
   }
 }
@@ -193,20 +291,6 @@ TEST(TTGALoader, CreateBlankGivesTheHeaderAndBlackPixels) {
   const auto wrapped = TTGALoader::CreateBlank(65536 + 4, 65536 * 2 + 1);
   EXPECT_EQ(wrapped->Width(), 4);
   EXPECT_EQ(wrapped->Height(), 1);
-  EXPECT_EQ(wrapped->PixelBytes(), 12u);
-}
-
-TEST(TTGALoader, SaveWritesHeaderAndPixelsOnly) {
-  TempDir dir;
-  TGAFixture f = PatternTGA(3, 2, 4, false);
-  f.trailer = "extension area";
-  dir.Write("in.tga", f.Bytes());
-  TTGALoader::CreateFromFile(dir.Path("in.tga"))
-      ->SaveToFile(dir.Path("out.tga"));
-  EXPECT_EQ(dir.Read("out.tga"), PatternTGA(3, 2, 4, true).Bytes());
-
-  TTGALoader::CreateBlank(0, 0)->SaveToFile(dir.Path("empty.tga"));
-  EXPECT_EQ(dir.Read("empty.tga").size(), 18u);
 }
 
 const std::string kCorpus = PLENKART_SOURCE_DIR "/testdata/tga/";
@@ -240,11 +324,11 @@ TEST(TTGALoader, FilesWrittenByOtherTools) {
       EXPECT_EQ(LoadFailure(path), expected);
       continue;
     }
-    const auto image = TTGALoader::CreateFromFile(path);
+    const auto image = Load(path);
     EXPECT_EQ(image->Width(), c.width);
     EXPECT_EQ(image->Height(), c.height);
     EXPECT_EQ(image->Header().ImageDescriptor, c.descriptor);
-    EXPECT_EQ(image->PixelBytes(), std::size_t(c.width) * c.height * 3);
+    EXPECT_EQ(PixelsOf(*image).size(), std::size_t(c.width) * c.height * 3);
   }
 }
 
@@ -256,8 +340,7 @@ TEST(TTGALoader, AgreesWithAnIndependentDecoder) {
   }
   const std::string decoded = DecodeToBgr(kCorpus + "200x32_rgb_bl_rle.tga");
   ASSERT_FALSE(decoded.empty());
-  const auto image =
-      TTGALoader::CreateFromFile(kCorpus + "200x32_rgb_bl_raw.tga");
+  const auto image = Load(kCorpus + "200x32_rgb_bl_raw.tga");
   EXPECT_EQ(PixelsOf(*image), decoded);
 }
 

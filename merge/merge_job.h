@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "image/kept_pixels.h"
 #include "image/tga_image.h"
+#include "merge/layout.h"
 #include "merge/strip.h"
 
 /// The largest side a TGA header can store.
 inline constexpr std::int64_t kMaxMergedSide = 65535;
+/// Bytes of small cels' pixels kept in memory between loading and saving.
+inline constexpr std::size_t kKeptPixelBytes = std::size_t{4} << 20;
 
 /// One run of the tool: the strips read from a merge file, their layout, and
 /// the two outputs, the merged image and the include file.
@@ -22,17 +26,13 @@ class TMerge {
   /// Reads the merge file and loads every cel it names, in order.
   void LoadMergeFile(const std::string& file_name);
 
-  /// Lays the strips out, composes the merged image and writes the include
-  /// file.
+  /// Lays the strips out, writes the include file and makes the merged
+  /// image's header.
   void DoMerge();
 
-  /// Writes the merged image composed by `DoMerge`.
+  /// Composes the merged image laid out by `DoMerge` and writes it, reading
+  /// the cels' pixels as it goes.
   void SaveMerge() const;
-
-  /// Copies all of `source` into `target` with its top-left pixel at column
-  /// `x`, row `y`. The caller guarantees that it fits.
-  static void MergeImage(std::int64_t x, std::int64_t y, TTGALoader& target,
-                         const TTGALoader& source);
 
   const std::string& OutputDir() const { return output_dir_; }
   const std::string& BaseName() const { return base_name_; }
@@ -45,6 +45,8 @@ class TMerge {
   std::string output_dir_;
   std::string base_name_;
   std::vector<std::unique_ptr<TStrip>> strips_;
+  KeptPixelBudget kept_pixels_{kKeptPixelBytes};
+  Layout layout_;
   std::unique_ptr<TTGALoader> merged_image_;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/failure.h"
 #include "test_support/temp_dir.h"
@@ -142,24 +143,39 @@ TEST_F(TMergeTest, OutputDirAndBaseName) {
   EXPECT_EQ(merge.BaseName(), "m");
 }
 
-TEST(TMergeLayout, MergeImagePlacesRowsAtTheirOffset) {
-  auto target = TTGALoader::CreateBlank(5, 4);
-  TempDir dir;
-  dir.Write("c.tga", PatternTGA(2, 3, 9).Bytes());
-  const auto cel = TTGALoader::CreateFromFile(dir.Path("c.tga"));
-  TMerge::MergeImage(3, 1, *target, *cel);
-  const std::string pixels = PatternPixels(2, 3, 9);
-  const std::uint8_t* p = target->Pixels();
-  for (int y = 0; y < 4; ++y) {
-    for (int x = 0; x < 5; ++x) {
-      const bool inside = x >= 3 && y >= 1;
-      for (int b = 0; b < 3; ++b) {
-        const char expected =
-            inside ? pixels[((y - 1) * 2 + (x - 3)) * 3 + b] : '\0';
-        EXPECT_EQ(static_cast<char>(p[(y * 5 + x) * 3 + b]), expected)
-            << x << "," << y;
-      }
-    }
+// The cels are read again while the image is saved: one changed since the
+// load fails there with the message its load would have given, the include
+// file written by DoMerge stays and so does the earlier image.
+TEST_F(TMergeTest, ACelChangedBetweenThePhasesFailsTheSave) {
+  const std::string big = PatternTGA(64, 64, 3).Bytes();  // not kept
+  const struct {
+    const char* name;
+    std::function<void(const TempDir&)> change;
+    const char* message;
+  } cases[] = {
+      {"deleted",
+       [](const TempDir& d) { std::filesystem::remove(d.Path("big.tga")); },
+       "File not found"},
+      {"cut short",
+       [&](const TempDir& d) { d.Write("big.tga", big.substr(0, 4000)); },
+       "Read beyond end of file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.Write("big.tga", big);
+    dir_.Write("m.TGA", "earlier image");
+    TMerge merge;
+    ASSERT_EQ(Load(merge,
+                   "$OUTPUTDIR=@\n$STRIP=s\n$CEL=@/a.tga\n"
+                   "$CEL=@/big.tga\n"),
+              "");
+    merge.DoMerge();
+    c.change(dir_);
+    EXPECT_THAT([&] { merge.SaveMerge(); },
+                ThrowsMessage<Failure>(StrEq(c.message)));
+    EXPECT_EQ(dir_.Read("m.TGA"), "earlier image");
+    EXPECT_EQ(dir_.Read("m.INC").substr(0, 7), "Const\r\n");
+    EXPECT_EQ(dir_.ListNames().find(".plenkart-"), std::string::npos);
   }
 }
 

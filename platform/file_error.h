@@ -5,6 +5,7 @@
 
 inline constexpr char kReadBeyondEndOfFile[] = "Read beyond end of file";
 inline constexpr char kDiskFull[] = "Disk full";
+inline constexpr char kTooManyOpenFiles[] = "Too many open files";
 
 /// The message for an operating-system error code met while opening, reading,
 /// writing or renaming `path`. The path only decides between "File not found"

@@ -27,7 +27,7 @@ std::string FileErrorMessage(int error_code, const std::string& path) {
       return "Invalid filename";
     case EMFILE:
     case ENFILE:
-      return "Too many open files";
+      return kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:

@@ -12,7 +12,7 @@ std::string FileErrorMessage(int error_code, const std::string&) {
     case 3:
       return "Invalid filename";
     case 4:
-      return "Too many open files";
+      return kTooManyOpenFiles;
     case 5:
       return "File access denied";
     default:

@@ -31,6 +31,13 @@ class InputFile {
   /// Reads from the current position to the end of the file.
   std::string ReadToEnd();
 
+  /// Reads `rows` x `row_bytes` bytes that stand together in the file from
+  /// `offset` on, without moving the file position: row i goes to
+  /// `first + i * stride`, so a negative stride lands them in reverse order.
+  /// A file that ends before fails with "Read beyond end of file".
+  void ReadRowsAt(std::uint64_t offset, std::size_t row_bytes, std::size_t rows,
+                  std::uint8_t* first, std::ptrdiff_t stride);
+
  private:
   std::string path_;
   std::intptr_t handle_ = -1;  // a file descriptor or a Windows HANDLE

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,4 +62,35 @@ std::size_t InputFile::ReadUpTo(void* data, std::size_t size) {
     done += static_cast<std::size_t>(n);
   }
   return done;
+}
+
+void InputFile::ReadRowsAt(std::uint64_t offset, std::size_t row_bytes,
+                           std::size_t rows, std::uint8_t* first,
+                           std::ptrdiff_t stride) {
+  // One vectored read per batch of rows; a batch the system completes only
+  // in part goes on from the byte where it stopped.
+  constexpr std::size_t kBatch = 256;
+  iovec parts[kBatch];
+  std::size_t row = 0;
+  std::size_t row_done = 0;  // bytes of `row` already read
+  while (row < rows) {
+    std::size_t count = 0;
+    for (std::size_t r = row; r < rows && count < kBatch; ++r, ++count) {
+      const std::size_t skip = r == row ? row_done : 0;
+      parts[count].iov_base = first + static_cast<std::ptrdiff_t>(r) * stride +
+                              static_cast<std::ptrdiff_t>(skip);
+      parts[count].iov_len = row_bytes - skip;
+    }
+    const ssize_t n = preadv(Fd(handle_), parts, static_cast<int>(count),
+                             static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowLastError(path_);
+    }
+    if (n == 0) throw Failure(kReadBeyondEndOfFile);
+    offset += static_cast<std::uint64_t>(n);
+    const std::size_t total = row_done + static_cast<std::size_t>(n);
+    row += total / row_bytes;
+    row_done = total % row_bytes;
+  }
 }

@@ -52,4 +52,27 @@ TEST(InputFile, ReadsToTheEndAndRefusesShortReads) {
               ThrowsMessage<Failure>(StrEq("Read beyond end of file")));
 }
 
+TEST(InputFile, ReadsRowsIntoPlaceInEitherOrder) {
+  TempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 2000; ++i) bytes += static_cast<char>('A' + i % 26);
+  dir.Write("rows.bin", bytes);
+  InputFile file(dir.Path("rows.bin"));
+  // 600 rows of 3 bytes from offset 10: more rows than one vectored read
+  // takes, each into every other slot of 3 bytes.
+  std::string to(1200 * 3, '.');
+  auto* at = reinterpret_cast<std::uint8_t*>(to.data());
+  file.ReadRowsAt(10, 3, 600, at, 6);
+  std::string reversed(1200 * 3, '.');
+  file.ReadRowsAt(10, 3, 600,
+                  reinterpret_cast<std::uint8_t*>(reversed.data()) + 599 * 6,
+                  -6);
+  for (int i = 0; i < 600; ++i) {
+    EXPECT_EQ(to.substr(i * 6, 6), bytes.substr(10 + i * 3, 3) + "...");
+    EXPECT_EQ(reversed.substr((599 - i) * 6, 3), bytes.substr(10 + i * 3, 3));
+  }
+  EXPECT_THAT([&] { file.ReadRowsAt(1990, 3, 4, at, 3); },
+              ThrowsMessage<Failure>(StrEq("Read beyond end of file")));
+}
+
 }  // namespace

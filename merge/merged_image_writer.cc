@@ -1,0 +1,89 @@
+#include "merge/merged_image_writer.h"
+
+#include <cstring>
+#include <memory>
+
+#include "merge/bands.h"
+#include "platform/input_file_cache.h"
+#include "platform/output_file.h"
+
+namespace {
+
+// A band of the merged image in memory: `rows` x `row_bytes`.
+struct BandBuffer {
+  std::uint8_t* data;
+  std::size_t row_bytes;
+
+  std::uint8_t* At(std::int64_t row, std::int64_t column) const {
+    return data + static_cast<std::size_t>(row) * row_bytes +
+           static_cast<std::size_t>(column) * 3;
+  }
+  void FillBlack(std::int64_t row, std::int64_t rows, std::int64_t column,
+                 std::int64_t columns) const {
+    if (columns <= 0) return;
+    for (std::int64_t r = row; r < row + rows; ++r) {
+      std::memset(At(r, column), 0, static_cast<std::size_t>(columns) * 3);
+    }
+  }
+};
+
+void ComposeBand(const Layout& layout, std::size_t first_strip,
+                 const Band& band, const BandBuffer& buffer,
+                 InputFileCache& files) {
+  for (std::size_t s = first_strip; s < layout.strips.size(); ++s) {
+    const PlacedStrip& strip = layout.strips[s];
+    if (strip.area.top >= band.top + band.rows) break;
+    const auto strip_rows =
+        RowsInsideBand(strip.area.top, strip.area.height, band);
+    if (!strip_rows) continue;
+    const std::int64_t strip_end = strip_rows->band_row + strip_rows->count;
+    buffer.FillBlack(strip_rows->band_row, strip_rows->count, strip.area.width,
+                     layout.width - strip.area.width);
+    for (const PlacedCel& placed : strip.cels) {
+      const std::int64_t width = placed.cel->Width();
+      const auto rows =
+          RowsInsideBand(strip.area.top, placed.cel->Height(), band);
+      std::int64_t black_from = strip_rows->band_row;
+      if (rows) {
+        placed.cel->CopyRows(
+            files, static_cast<int>(rows->first), static_cast<int>(rows->count),
+            buffer.At(rows->band_row, placed.left), buffer.row_bytes);
+        black_from = rows->band_row + rows->count;
+      }
+      // Under a cel lower than its strip.
+      buffer.FillBlack(black_from, strip_end - black_from, placed.left, width);
+    }
+  }
+}
+
+}  // namespace
+
+void WriteMergedImage(const std::string& path, const TTGAHeader& header,
+                      const Layout& layout, std::size_t band_bytes,
+                      std::size_t open_files) {
+  OutputFile file(path);
+  const TGAHeaderBytes header_bytes = EncodeTGAHeader(header);
+  file.Write(header_bytes.data(), header_bytes.size());
+  const std::size_t row_bytes = static_cast<std::size_t>(layout.width) * 3;
+  if (row_bytes > 0 && layout.height > 0) {
+    const std::int64_t rows_per_band =
+        RowsPerBand(row_bytes, band_bytes, layout.height);
+    const auto memory = std::make_unique_for_overwrite<std::uint8_t[]>(
+        static_cast<std::size_t>(rows_per_band) * row_bytes);
+    const BandBuffer buffer{memory.get(), row_bytes};
+    InputFileCache files(open_files);
+    std::size_t first_strip = 0;  // the first strip not above the band
+    for (Band band{0, 0}; band.top < layout.height; band.top += band.rows) {
+      band.rows = std::min(rows_per_band, layout.height - band.top);
+      while (first_strip < layout.strips.size() &&
+             layout.strips[first_strip].area.top +
+                     layout.strips[first_strip].area.height <=
+                 band.top) {
+        ++first_strip;
+      }
+      ComposeBand(layout, first_strip, band, buffer, files);
+      file.Write(memory.get(), static_cast<std::size_t>(band.rows) * row_bytes);
+    }
+  }
+  file.Commit();
+}

@@ -1,0 +1,91 @@
+#include "merge/merged_image_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support/composition.h"
+#include "test_support/temp_dir.h"
+#include "test_support/tga_fixture.h"
+
+namespace {
+
+struct Cel {
+  int width, height, seed;
+  bool top_first;
+};
+
+// Strips of cels laid out and written with a given band size, number of
+// open files and budget of kept pixels; the file must equal an independent
+// composition whatever the three are.
+TEST(WriteMergedImage, EveryBandSizeGivesTheSameImage) {
+  const std::vector<std::vector<Cel>> strips = {
+      {{40, 30, 1, true}, {25, 12, 2, false}, {60, 30, 3, false}},
+      {},
+      {{10, 1, 4, true}},
+      {{33, 20, 5, false},
+       {0, 7, 6, true},
+       {33, 20, 5, false},
+       {7, 0, 7, true}},
+      {{125, 3, 8, false}},
+  };
+  const int width = 125;
+  const int height = 30 + 0 + 1 + 20 + 3;
+  std::vector<Placement> placements;
+  int top = 0;
+  for (const auto& strip : strips) {
+    int left = 0, tallest = 0;
+    for (const Cel& c : strip) {
+      placements.push_back({left, top, c.width, c.height, c.seed});
+      left += c.width;
+      tallest = std::max(tallest, c.height);
+    }
+    top += tallest;
+  }
+  const std::string expected =
+      MergedHeader(width, height) + Compose(width, height, placements);
+
+  TempDir dir;
+  const std::size_t row = width * 3;
+  const struct {
+    std::size_t band_bytes, open_files, kept;
+  } cases[] = {
+      {1, 1, 0},        // one row per band, every cel reopened each band
+      {2 * row, 2, 0},  // bands that cut strips and cels
+      {7 * row + 5, 64, 0},
+      {kBandBytes, 64, 0},    // the whole image in one band
+      {3 * row, 1, 1 << 20},  // small cels kept from loading
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.band_bytes) + " bytes, " +
+                 std::to_string(c.open_files) + " files, kept " +
+                 std::to_string(c.kept));
+    KeptPixelBudget kept(c.kept);
+    std::vector<std::unique_ptr<TStrip>> loaded;
+    int number = 0;
+    for (const auto& strip : strips) {
+      loaded.push_back(std::make_unique<TStrip>("s"));
+      for (const Cel& cel : strip) {
+        const std::string name = dir.Path(std::to_string(number++) + ".tga");
+        dir.Write(
+            name.substr(dir.path().size() + 1),
+            PatternTGA(cel.width, cel.height, cel.seed, cel.top_first).Bytes());
+        loaded.back()->AddTGA(TTGALoader::CreateFromFile(name, kept));
+      }
+    }
+    const Layout layout = LayOut(loaded);
+    ASSERT_EQ(layout.width, width);
+    ASSERT_EQ(layout.height, height);
+    WriteMergedImage(dir.Path("m.TGA"),
+                     TTGALoader::CreateBlank(width, height)->Header(), layout,
+                     c.band_bytes, c.open_files);
+    EXPECT_EQ(dir.Read("m.TGA"), expected);
+  }
+}
+
+TEST(WriteMergedImage, AnEmptyLayoutIsTheHeaderAlone) {
+  TempDir dir;
+  WriteMergedImage(dir.Path("m.TGA"), TTGALoader::CreateBlank(0, 0)->Header(),
+                   Layout());
+  EXPECT_EQ(dir.Read("m.TGA"), MergedHeader(0, 0));
+}
+
+}  // namespace
