@@ -21,7 +21,11 @@ TEST(LargeSheet, FiveThousandTallCelsThroughSixteenDescriptors) {
   std::string merge_file = "$STRIP=s\n";
   std::vector<Placement> placements;
   for (int i = 0; i < kCels; ++i) {
-    const std::string name = "c" + std::to_string(i) + ".tga";
+    // Appended piece by piece: g++ 12 warns wrongly (-Wrestrict) about
+    // "c" + std::to_string(i).
+    std::string name = "c";
+    name += std::to_string(i);
+    name += ".tga";
     dir.Write(name, PatternTGA(1, kCels, i, i % 2 == 0).Bytes());
     merge_file += "$CEL=" + name + "\n";
     placements.push_back({i, 0, 1, kCels, i});
