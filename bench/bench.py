@@ -1,17 +1,22 @@
 #!/usr/bin/python3
-"""Benchmark: the tool beside the copy floor, ImageMagick and Pillow.
+"""Benchmark: the tool beside the copy floors, ImageMagick and Pillow.
 
 Generates deterministic workloads in a temporary directory, checks the tool's
-outputs against a composition made with Pillow, then times the tool and the
+outputs against an independent composition, then times the tool and the
 references alternately and prints the median wall time and peak resident
 memory of each, with the ratios tool/floor and peer/tool.
 
 Usage: bench/bench.py [--build DIR] [--runs N] [--sets big,tiny,mixed,huge]
-       [--no-peers] [--dir DIR]
+       [--no-peers] [--dir DIR] [--disk-dir DIR]
+
+The set 'limit' (a 65535 x 65535 sheet, about 13 GB) is not in the default
+list; it runs on a folder of the disk (--disk-dir), without the peers, and is
+skipped where that folder has too little room.
 """
 import argparse
 import os
 import random
+import shutil
 import statistics
 import struct
 import subprocess
@@ -35,36 +40,97 @@ def sets():
         'tiny': [[(8, 8)] * 100 for _ in range(100)],
         'mixed': mixed,
         'huge': [[(1024, 1024)] * 16 for _ in range(16)],
+        # The format's limit: 16 x 16 cels of 4096 x 4096, the last column and
+        # row one pixel less, from four files named 256 times.
+        'limit': [[(4096 if c < 15 else 4095, 4096 if s < 15 else 4095)
+                   for c in range(16)] for s in range(16)],
     }
 
 
-def write_workload(directory, strips, seed):
-    """Writes the cels (about half bottom row first) and a CR LF merge file;
-    returns the merge file's name and the merged size."""
+LIMIT_BYTES = 18 + 65535 * 65535 * 3
+
+
+def write_workload(directory, strips, seed, share_files=False):
+    """Writes the cels (about half bottom row first; with `share_files`, cels
+    of the same size share one file) and a CR LF merge file; returns the merged size and the
+    layout: for each strip its top, height, width and cels, each cel as
+    (left, width, height, bottom_first, file)."""
     rng = random.Random(seed)
     lines = ['; generated workload']
+    files = {}
     number = 0
+    layout = []
+    top = 0
     for s, strip in enumerate(strips):
         lines.append('$STRIP = strip%d' % s)
+        cels = []
+        left = 0
         for (w, h) in strip:
-            name = 'c%05d.tga' % number
-            number += 1
-            bottom_first = rng.random() < 0.5
-            header = struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0,
-                                 w, h, 24, 0x00 if bottom_first else 0x20)
-            with open(os.path.join(directory, name), 'wb') as f:
-                f.write(header)
-                f.write(rng.randbytes(w * h * 3))
+            if not share_files or (w, h) not in files:
+                name = 'c%05d.tga' % number
+                number += 1
+                bottom_first = rng.random() < 0.5
+                header = struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0,
+                                     w, h, 24, 0x00 if bottom_first else 0x20)
+                with open(os.path.join(directory, name), 'wb') as f:
+                    f.write(header)
+                    f.write(rng.randbytes(w * h * 3))
+                files[(w, h)] = (name, bottom_first)
+            name, bottom_first = files[(w, h)]
+            cels.append((left, w, h, bottom_first, name))
+            left += w
             lines.append('$CEL = ' + name)
+        height = max(h for _, h in strip)
+        layout.append((top, height, left, cels))
+        top += height
     with open(os.path.join(directory, 'job.mrg'), 'wb') as f:
         f.write(('\r\n'.join(lines) + '\r\n').encode())
-    width = max(sum(w for w, _ in s) for s in strips)
-    height = sum(max(h for _, h in s) for s in strips)
-    return 'job.mrg', width, height
+    with open(os.path.join(directory, 'layout.txt'), 'w') as f:
+        width = max(strip[2] for strip in layout)
+        f.write('%d %d\n' % (width, top))
+        for (strip_top, height, strip_width, cels) in layout:
+            f.write('S %d %d %d\n' % (strip_top, height, strip_width))
+            for (left, w, h, bottom_first, name) in cels:
+                f.write('C %d %d %d %d 18 %s\n' % (left, w, h, bottom_first, name))
+    return width, top, layout
 
 
-def cel_names(directory):
-    return sorted(n for n in os.listdir(directory) if n.startswith('c'))
+def cel_names(layout):
+    """Every cel's file in merge-file order, one entry per $CEL line."""
+    return [cel[4] for strip in layout for cel in strip[3]]
+
+
+def check_banded(directory, width, height, layout, band_rows=64):
+    """The tool's image against a composition made here from the cel files,
+    band by band, so that not even the checker holds the whole sheet."""
+    cels = {}
+    for strip in layout:
+        for (_, w, h, bottom_first, name) in strip[3]:
+            if name not in cels:
+                with open(os.path.join(directory, name), 'rb') as f:
+                    data = f.read()[18:18 + w * h * 3]
+                rows = [data[r * w * 3:(r + 1) * w * 3] for r in range(h)]
+                cels[name] = rows[::-1] if bottom_first else rows
+    row_bytes = width * 3
+    with open(os.path.join(directory, 'job.TGA'), 'rb') as f:
+        header = f.read(18)
+        if header[12:16] != struct.pack('<HH', width, height):
+            sys.exit('wrong size of the merged image')
+        for band_top in range(0, height, band_rows):
+            band_end = min(band_top + band_rows, height)
+            expected = bytearray((band_end - band_top) * row_bytes)
+            for (top, strip_height, _, strip_cels) in layout:
+                if top >= band_end or top + strip_height <= band_top:
+                    continue
+                for (left, w, h, _, name) in strip_cels:
+                    for y in range(max(top, band_top), min(top + h, band_end)):
+                        at = (y - band_top) * row_bytes + left * 3
+                        expected[at:at + w * 3] = cels[name][y - top]
+            if f.read(len(expected)) != expected:
+                sys.exit('the merged image differs from the composition in '
+                         'rows %d to %d' % (band_top, band_end - 1))
+        if f.read(1):
+            sys.exit('the merged image is longer than its header says')
 
 
 def check(directory, tool, width, height):
@@ -98,8 +164,8 @@ def magick_policy(directory):
     return path
 
 
-def magick_command(directory, strips):
-    names = iter(cel_names(directory))
+def magick_command(layout, strips):
+    names = iter(cel_names(layout))
     args = [CONVERT, '-background', 'black']
     for strip in strips:
         args += ['('] + [next(names) for _ in strip] + ['-auto-orient', '+append', ')']
@@ -130,32 +196,54 @@ def main():
     parser.add_argument('--dir', default='/dev/shm' if os.path.isdir('/dev/shm') else None,
                         help='where the workloads go (default: /dev/shm, a tmpfs, '
                              'so that disk writeback does not swamp the comparison)')
+    parser.add_argument('--disk-dir', default='/var/tmp',
+                        help="where the set 'limit' goes: a folder of the disk")
     options = parser.parse_args()
     tool = os.path.join(options.build, 'plenkart')
     floor = os.path.join(options.build, 'plenkart_floor')
+    stream_floor = os.path.join(options.build, 'plenkart_stream_floor')
     all_sets = sets()
     print('| set | cels | in MiB | out MiB | runner | median s | peak MiB | ratio |')
     print('|---|---|---|---|---|---|---|---|')
     for name in options.sets.split(','):
         strips = all_sets[name]
-        with tempfile.TemporaryDirectory(prefix='plenkart-bench-', dir=options.dir) as directory:
-            _, width, height = write_workload(directory, strips, seed=len(name))
-            check(directory, tool, width, height)
-            cels = cel_names(directory)
+        limit = name == 'limit'
+        where = options.disk_dir if limit else options.dir
+        if limit:
+            free = shutil.disk_usage(where).free
+            if free < LIMIT_BYTES + (1 << 30):
+                print('| limit | skipped: it needs %.1f GB free in %s, which has %.1f GB | | | | | | |'
+                      % ((LIMIT_BYTES + (1 << 30)) / 1e9, where, free / 1e9), flush=True)
+                continue
+        with tempfile.TemporaryDirectory(prefix='plenkart-bench-', dir=where) as directory:
+            width, height, layout = write_workload(directory, strips, seed=len(name),
+                                                   share_files=limit)
+            cels = cel_names(layout)
             merged = width * height * 3
+            if limit:
+                subprocess.run([tool, 'job.mrg'], cwd=directory, check=True,
+                               stdout=subprocess.DEVNULL)
+                check_banded(directory, width, height, layout)
+            else:
+                check(directory, tool, width, height)
             cat = 'cat %s > floor.out && truncate -s %d floor.out' % (
                 ' '.join(cels), 18 + merged)
-            env = dict(os.environ, MAGICK_CONFIGURE_PATH=magick_policy(directory))
             runners = {
-                'plenkart': ([tool, 'job.mrg'], None),
-                'cat floor': (['sh', '-c', cat], None),
-                'composite floor': ([floor, 'floor.out', str(merged)] + cels, None),
+                'plenkart': ([tool, 'job.mrg'], None, 'job.TGA'),
+                'cat floor': (['sh', '-c', cat], None, 'floor.out'),
+                'stream floor': ([stream_floor, 'stream.out', 'layout.txt'], None,
+                                 'stream.out'),
             }
-            if not options.no_peers:
-                runners['ImageMagick'] = (magick_command(directory, strips), env)
+            if not limit:
+                runners['composite floor'] = (
+                    [floor, 'floor.out', str(merged)] + cels, None, 'floor.out')
+            if not options.no_peers and not limit:
+                env = dict(os.environ, MAGICK_CONFIGURE_PATH=magick_policy(directory))
+                runners['ImageMagick'] = (magick_command(layout, strips), env,
+                                          'magick.tga')
                 runners['Pillow'] = ([sys.executable,
                                       os.path.join(HERE, 'pillow_merge.py'),
-                                      'job.mrg', 'pillow.tga'], None)
+                                      'job.mrg', 'pillow.tga'], None, 'pillow.tga')
             samples = {r: [] for r in runners}
             order = list(runners)
             for round_number in range(options.runs):
@@ -163,10 +251,15 @@ def main():
                 # follows the same neighbour (a peer's exit frees much memory).
                 shift = round_number % len(order)
                 for runner in order[shift:] + order[:shift]:
-                    command, run_env = runners[runner]
+                    command, run_env, output = runners[runner]
                     samples[runner].append(timed(command, directory, run_env))
+                    if limit:
+                        # Room for one sheet at a time, and no writeback of
+                        # one run's output left for the next run to wait on.
+                        os.remove(os.path.join(directory, output))
+                        subprocess.run(['sync'], check=True)
             size_in = sum(os.path.getsize(os.path.join(directory, c))
-                          for c in cels) / 2**20
+                          for c in set(cels)) / 2**20
             medians = {}
             for runner, runs in samples.items():
                 if any(r is None for r in runs):
@@ -189,10 +282,7 @@ def main():
                 print('| %s | %d | %.0f | %.0f | %s | %.4f | %.0f | %s |' % (
                     name, len(cels), size_in, merged / 2**20, runner, m[0],
                     m[1], ratio), flush=True)
-            pixels = sum(w * h * 3 for s in strips for w, h in s)
-            bound = (pixels + merged) / 2**20 + 8
-            print('| %s | | | | memory bound (cels + merged + 8 MiB) | | %.0f | |' % (
-                name, bound), flush=True)
+            print('| %s | | | | memory bound | | 16 | |' % name, flush=True)
 
 
 if __name__ == '__main__':

@@ -1,10 +1,14 @@
 // Feeds bytes to the reader as a merge file, beside three small cels it may
 // name (a.tga, b.tga stored bottom row first, an empty z.tga), and builds the
-// outputs of whatever loads. Beyond "no crash": every strip name is trimmed
-// and the strips come in the order their names stand in the file.
+// outputs of whatever loads. Beyond "no crash": every strip name is trimmed,
+// the strips come in the order their names stand in the file, and the saved
+// image equals a composition of the loaded cels made here.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -14,16 +18,57 @@
 
 namespace {
 
+// Each cel's pixels, top row first: a is 2 x 3, b is 3 x 2, z has none.
+const unsigned char kA[18 + 2 * 3 * 3] = {
+    0, 0, 2, 0, 0, 0, 0, 0, 0, 0,  0,  0,  2,  0,  3,  0,  24, 0x20,
+    1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+const unsigned char kB[18 + 3 * 2 * 3] = {
+    0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0, 24, 0,
+    // stored bottom row first
+    41, 42, 43, 44, 45, 46, 47, 48, 49, 31, 32, 33, 34, 35, 36, 37, 38, 39};
+const unsigned char kZ[18] = {0, 0, 2, 0, 0, 0, 0, 0,  0,
+                              0, 0, 0, 0, 0, 0, 0, 24, 0};
+
 void WriteCels() {
-  const unsigned char a[18 + 2 * 3 * 3] = {0, 0, 2, 0, 0, 0, 0, 0,  0,
-                                           0, 0, 0, 2, 0, 3, 0, 24, 0x20};
-  const unsigned char b[18 + 3 * 2 * 3] = {0, 0, 2, 0, 0, 0, 0, 0,  0,
-                                           0, 0, 0, 3, 0, 2, 0, 24, 0};
-  const unsigned char z[18] = {0, 0, 2, 0, 0, 0, 0, 0,  0,
-                               0, 0, 0, 0, 0, 0, 0, 24, 0};
-  WriteFuzzFile("a.tga", a, sizeof a);
-  WriteFuzzFile("b.tga", b, sizeof b);
-  WriteFuzzFile("z.tga", z, sizeof z);
+  WriteFuzzFile("a.tga", kA, sizeof kA);
+  WriteFuzzFile("b.tga", kB, sizeof kB);
+  WriteFuzzFile("z.tga", kZ, sizeof kZ);
+}
+
+// Row `y` of a cel as it must appear, top row first.
+std::string_view CelRow(const TTGALoader& cel, int y) {
+  const auto* bytes = cel.Width() == 2 ? kA : kB;
+  const int stored = cel.Width() == 2 ? y : cel.Height() - 1 - y;
+  return std::string_view(
+      reinterpret_cast<const char*>(bytes) + 18 + stored * cel.Width() * 3,
+      std::size_t(cel.Width()) * 3);
+}
+
+std::string Composed(const TMerge& merge) {
+  std::int64_t width = 0, height = 0;
+  for (const auto& strip : merge.Strips()) {
+    width = std::max(width, strip->Width());
+    height += strip->Height();
+  }
+  std::string image(std::size_t(width * height * 3), '\0');
+  std::int64_t top = 0;
+  for (const auto& strip : merge.Strips()) {
+    std::int64_t left = 0;
+    for (const auto& cel : strip->StripImages()) {
+      for (int y = 0; y < cel->Height(); ++y) {
+        image.replace(std::size_t(((top + y) * width + left) * 3),
+                      std::size_t(cel->Width()) * 3, CelRow(*cel, y));
+      }
+      left += cel->Width();
+    }
+    top += strip->Height();
+  }
+  return image;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 bool IsTrimmed(const std::string& name) {
@@ -57,12 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     if (at == std::string_view::npos) abort();
     from = at + strip->Name().size();
   }
-  if (loaded && merge.OutputDir() == output_dir) {
-    try {
-      merge.DoMerge();
-      merge.SaveMerge();
-    } catch (const Failure&) {
-    }
+  if (!loaded || merge.OutputDir() != output_dir) return 0;
+  try {
+    merge.DoMerge();
+    merge.SaveMerge();
+  } catch (const Failure&) {
+    return 0;  // a layout over the limit, or a name the system refuses
   }
+  const std::string saved = ReadAll(output_dir + merge.BaseName() + ".TGA");
+  if (saved.size() < 18 || saved.substr(18) != Composed(merge)) abort();
   return 0;
 }

@@ -33,7 +33,11 @@ std::unique_ptr<TTGALoader> TTGALoader::CreateFromFile(
     const std::string& file_name, KeptPixelBudget& budget) {
   InputFile file(file_name);
   std::array<std::uint8_t, kFirstRead> prefix;
-  const std::size_t prefix_size = file.ReadUpTo(prefix.data(), prefix.size());
+  // Asking a regular file for no more than it holds saves the read that
+  // would only find its end.
+  const std::size_t prefix_size = file.ReadUpTo(
+      prefix.data(), static_cast<std::size_t>(std::min<std::uint64_t>(
+                         prefix.size(), file.Size().value_or(prefix.size()))));
   if (prefix_size < kTGAHeaderSize) throw Failure(kReadBeyondEndOfFile);
   TGAHeaderBytes header_bytes;
   std::copy_n(prefix.begin(), kTGAHeaderSize, header_bytes.begin());

@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr std::size_t kCacheLine = 64;
+
 // A band of the merged image in memory: `rows` x `row_bytes`.
 struct BandBuffer {
   std::uint8_t* data;
@@ -69,12 +71,19 @@ void WriteMergedImage(const std::string& path, const TTGAHeader& header,
     const std::int64_t rows_per_band =
         RowsPerBand(row_bytes, band_bytes, layout.height);
     const auto memory = std::make_unique_for_overwrite<std::uint8_t[]>(
-        static_cast<std::size_t>(rows_per_band) * row_bytes);
-    const BandBuffer buffer{memory.get(), row_bytes};
+        static_cast<std::size_t>(rows_per_band) * row_bytes + kCacheLine);
+    const auto base = reinterpret_cast<std::uintptr_t>(memory.get());
     InputFileCache files(open_files);
     std::size_t first_strip = 0;  // the first strip not above the band
     for (Band band{0, 0}; band.top < layout.height; band.top += band.rows) {
       band.rows = std::min(rows_per_band, layout.height - band.top);
+      // The system copies a buffer into a file's pages at about two thirds
+      // of its speed when the two are out of step within a cache line, so
+      // each band starts at its file offset's place in a line.
+      const std::uint64_t offset =
+          kTGAHeaderSize + static_cast<std::uint64_t>(band.top) * row_bytes;
+      const BandBuffer buffer{memory.get() + (offset - base) % kCacheLine,
+                              row_bytes};
       while (first_strip < layout.strips.size() &&
              layout.strips[first_strip].area.top +
                      layout.strips[first_strip].area.height <=
@@ -82,7 +91,7 @@ void WriteMergedImage(const std::string& path, const TTGAHeader& header,
         ++first_strip;
       }
       ComposeBand(layout, first_strip, band, buffer, files);
-      file.Write(memory.get(), static_cast<std::size_t>(band.rows) * row_bytes);
+      file.Write(buffer.data, static_cast<std::size_t>(band.rows) * row_bytes);
     }
   }
   file.Commit();
