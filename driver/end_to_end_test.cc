@@ -1,7 +1,8 @@
 // Runs the real binary in a temporary directory and checks its standard
-// output byte for byte, its exit status and both output files. ImageMagick
-// decodes the merged image and Free Pascal compiles the include file, so the
-// outputs are judged by readers we did not write.
+// output byte for byte, its exit status and both output files. Free Pascal's
+// TGA reader (and ImageMagick, where installed) decodes the merged image and
+// Free Pascal compiles the include file, so the outputs are judged by readers
+// we did not write.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,7 +15,8 @@
 #include "test_support/child_process.h"
 #include "test_support/composition.h"
 #include "test_support/console_lines.h"
-#include "test_support/image_magick.h"
+#include "test_support/free_pascal.h"
+#include "test_support/image_decoders.h"
 #include "test_support/run_tool.h"
 #include "test_support/temp_dir.h"
 #include "test_support/tga_fixture.h"
@@ -22,8 +24,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-bool HaveProgram(const char* path) { return fs::exists(path); }
 
 struct Rect {
   std::string name;
@@ -186,7 +186,10 @@ TEST(EndToEnd, LayoutAndBothOutputs) {
        ""},
       {"an empty merge file", {}, "", 0, 0, {}, {}, "Const\r\n"},
   };
-  const bool have_decoder = HaveImageMagick();
+  const std::vector<ImageDecoder> decoders = IndependentDecoders();
+  ASSERT_FALSE(decoders.empty())
+      << "no independent TGA decoder: install fpc (its FPReadTGA judges the "
+         "merged image)";
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
@@ -205,18 +208,15 @@ TEST(EndToEnd, LayoutAndBothOutputs) {
               c.include.empty() ? ExpectedInclude(c.rects) : c.include);
     const std::string composed = Compose(c.width, c.height, c.placements);
     EXPECT_EQ(dir.Read("HERO.TGA"), MergedHeader(c.width, c.height) + composed);
-    if (have_decoder && c.width > 0) {
-      EXPECT_EQ(DecodeToBgr(dir.Path("HERO.TGA")), composed);
+    if (c.width == 0) continue;  // nothing for a decoder to show
+    for (const ImageDecoder& decoder : decoders) {
+      EXPECT_EQ(decoder.decode(dir.Path("HERO.TGA")), composed) << decoder.name;
     }
-  }
-  if (!have_decoder) {
-    GTEST_SKIP() << "ImageMagick (/usr/bin/convert) is not installed: the "
-                    "merged images were checked byte for byte only";
   }
 }
 
 TEST(EndToEnd, FreePascalCompilesTheIncludeFile) {
-  if (!HaveProgram("/usr/bin/fpc")) GTEST_SKIP() << "fpc is not installed";
+  ASSERT_TRUE(HaveFreePascal()) << "fpc (/usr/bin/fpc) is not installed";
   TempDir dir;
   dir.Write("w0.tga", PatternTGA(32, 48, 1).Bytes());
   dir.Write("w1.tga", PatternTGA(16, 40, 2).Bytes());
@@ -230,10 +230,7 @@ TEST(EndToEnd, FreePascalCompilesTheIncludeFile) {
       "program check;\n{$I hero.INC}\nbegin\n"
       "  writeln(WALK_WIDTH, ' ', WALK_CEL_1_LEFT, ' ', WALK_CEL_1_HEIGHT, "
       "' ', FX_TOP, ' ', FX_CEL_0_WIDTH);\nend.\n");
-  const ChildResult compile =
-      RunChild({"/usr/bin/fpc", "-v0", "-FU" + dir.path(),
-                "-o" + dir.Path("check"), dir.Path("check.pas")},
-               {dir.path(), false, nullptr});
+  const ChildResult compile = CompilePascal(dir.path(), "check");
   ASSERT_EQ(compile.exit_status, 0) << compile.out << compile.err;
   const ChildResult run = RunChild({dir.Path("check")}, {});
   EXPECT_EQ(run.out, "48 32 40 48 8\n");

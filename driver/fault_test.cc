@@ -3,14 +3,22 @@
 // Every case ends with one "Error - " line or a correct result, the right
 // exit status, nothing on standard error and no output file broken.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
+#include "test_support/child_process.h"
+#include "test_support/composition.h"
 #include "test_support/console_lines.h"
 #include "test_support/run_tool.h"
 #include "test_support/temp_dir.h"
@@ -19,6 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
@@ -77,6 +86,12 @@ struct FaultCase {
   std::function<void()> limit = nullptr;  // in the child, before exec
   bool needs_small_disk = false;
   bool native_only = false;  // the limit would hit a sanitizer or valgrind
+  // Standard output: read by the test unless it goes to this file or to a
+  // pipe whose reader is gone; the tool's lines are then lost.
+  std::string stdout_path = "";
+  bool closed_pipe = false;
+  // Further checks of what the run left.
+  std::function<void(const TempDir&)> check = nullptr;
 };
 
 void WriteMerge(const TempDir& dir, const std::string& cel) {
@@ -92,6 +107,27 @@ std::string Truncated(const TGAFixture& f, std::size_t size) {
   std::string bytes = f.Bytes();
   bytes.resize(size);
   return bytes;
+}
+
+// The outputs of the merge of one 2 x 2 pattern cel, the default of the
+// table, both new and describing the same sheet.
+void ExpectTheTwoByTwoMerge(const TempDir& d) {
+  EXPECT_EQ(d.Read("out/m.INC"),
+            "Const\r\n"
+            "     S_LEFT   = 0;\r\n     S_TOP    = 0;\r\n"
+            "     S_WIDTH  = 2;\r\n     S_HEIGHT = 2;\r\n"
+            "     S_CEL_0_LEFT   = 0;\r\n     S_CEL_0_TOP    = 0;\r\n"
+            "     S_CEL_0_WIDTH  = 2;\r\n     S_CEL_0_HEIGHT = 2;\r\n");
+  EXPECT_EQ(d.Read("out/m.TGA"), MergedHeader(2, 2) + PatternPixels(2, 2, 1));
+}
+
+// Puts symbolic link `name` in place of the earlier output out/`name`, the
+// earlier bytes moving to real/`name`.
+void LinkOutput(const TempDir& d, const std::string& name,
+                const std::string& link_target) {
+  fs::create_directories(d.Path("real"));
+  fs::rename(d.Path("out/" + name), d.Path("real/" + name));
+  fs::create_symlink(link_target, d.Path("out/" + name));
 }
 
 TEST(Faults, EveryFaultEndsCleanly) {
@@ -110,6 +146,51 @@ TEST(Faults, EveryFaultEndsCleanly) {
     return f;
   }();
   const std::vector<FaultCase> cases = {
+      {"standard output a pipe whose reader is gone: the run goes on",
+       [](const TempDir& d) { WriteCel(d, PatternTGA(2, 2, 1).Bytes()); }, "",
+       1, Outputs::kBothNew, nullptr, false, false, "", true,
+       ExpectTheTwoByTwoMerge},
+      {"standard output a full device: the run goes on",
+       [](const TempDir& d) { WriteCel(d, PatternTGA(2, 2, 1).Bytes()); }, "",
+       1, Outputs::kBothNew, nullptr, false, false, "/dev/full", false,
+       ExpectTheTwoByTwoMerge},
+      {"outputs behind symbolic links, one a chain: written through",
+       [](const TempDir& d) {
+         WriteCel(d, PatternTGA(2, 2, 1).Bytes());
+         LinkOutput(d, "m.TGA", "../real/m.TGA");
+         LinkOutput(d, "m.INC", "inc-link");
+         fs::create_symlink(d.Path("real/m.INC"), d.Path("out/inc-link"));
+       },
+       success, 0, Outputs::kBothNew, nullptr, false, false, "", false,
+       [](const TempDir& d) {
+         EXPECT_TRUE(fs::is_symlink(d.Path("out/m.TGA")));
+         EXPECT_TRUE(fs::is_symlink(d.Path("out/m.INC")));
+         EXPECT_EQ(d.ListNames("real"), "m.INC m.TGA");
+         ExpectTheTwoByTwoMerge(d);
+       }},
+      {"output a dangling symbolic link: the file it names is made",
+       [](const TempDir& d) {
+         WriteCel(d, PatternTGA(2, 2, 1).Bytes());
+         fs::remove(d.Path("out/m.TGA"));
+         fs::create_directory(d.Path("real"));
+         fs::create_symlink("../real/m.TGA", d.Path("out/m.TGA"));
+       },
+       success, 0, Outputs::kBothNew, nullptr, false, false, "", false,
+       [](const TempDir& d) {
+         EXPECT_TRUE(fs::is_symlink(d.Path("out/m.TGA")));
+         EXPECT_EQ(d.ListNames("real"), "m.TGA");
+         ExpectTheTwoByTwoMerge(d);
+       }},
+      {"output with a second hard link: that name keeps the earlier bytes",
+       [](const TempDir& d) {
+         WriteCel(d, PatternTGA(2, 2, 1).Bytes());
+         fs::create_hard_link(d.Path("out/m.TGA"), d.Path("out/other.TGA"));
+       },
+       success, 0, Outputs::kBothNew, nullptr, false, false, "", false,
+       [](const TempDir& d) {
+         EXPECT_EQ(d.Read("out/other.TGA"), kOldTga);
+         ExpectTheTwoByTwoMerge(d);
+       }},
       {"full disk while writing the image",
        [](const TempDir& d) { WriteCel(d, PatternTGA(150, 150, 1).Bytes()); },
        failed_save + ErrorLine("Disk full"), 1, Outputs::kNewIncludeOnly,
@@ -226,9 +307,15 @@ TEST(Faults, EveryFaultEndsCleanly) {
     c.prepare(dir);
     const std::string listing = dir.ListNames("out");
 
-    const ChildResult r = RunTool({"m.mrg"}, dir.path(), false, c.limit);
+    ChildOptions options;
+    options.working_directory = dir.path();
+    options.before_exec = c.limit;
+    options.stdout_path = c.stdout_path;
+    options.closed_pipe = c.closed_pipe;
+    const ChildResult r = RunTool({"m.mrg"}, options);
     EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.out, kBanner + c.after_banner);
+    const bool lines_lost = c.closed_pipe || !c.stdout_path.empty();
+    EXPECT_EQ(r.out, lines_lost ? "" : kBanner + c.after_banner);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exit_status, c.exit_status);
     EXPECT_EQ(dir.ListNames("out"), listing);  // no temporary left
@@ -239,6 +326,103 @@ TEST(Faults, EveryFaultEndsCleanly) {
     if (new_inc) {
       EXPECT_EQ(dir.Read("out/m.INC").substr(0, 7), "Const\r\n");
     }
+    if (c.check) c.check(dir);
+  }
+}
+
+// Interrupts on the real binary: the run ends by the same signal, leaves no
+// temporary behind, and every target is as it was, except an include file
+// already committed. Not under valgrind, which handles the signals itself.
+const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+void PrepareOutputs(const TempDir& dir) {
+  fs::create_directory(dir.Path("out"));
+  dir.Write("out/m.INC", kOldInc);
+  dir.Write("out/m.TGA", kOldTga);
+}
+
+std::string Temporary(const TempDir& dir) {
+  for (const auto& entry : fs::directory_iterator(dir.Path("out"))) {
+    if (entry.path().filename().string().rfind(".plenkart-", 0) == 0) {
+      return entry.path().string();
+    }
+  }
+  return "";
+}
+
+TEST(Interrupts, WhileLoadingNothingChanges) {
+  for (const int signal_number : kInterrupts) {
+    SCOPED_TRACE(strsignal(signal_number));
+    TempDir dir;
+    PrepareOutputs(dir);
+    // The cel is a FIFO that this test holds open without writing: loading
+    // waits on it for as long as the test likes.
+    ASSERT_EQ(mkfifo(dir.Path("cel.tga").c_str(), 0666), 0);
+    const int writer = open(dir.Path("cel.tga").c_str(), O_RDWR);
+    WriteMerge(dir, "cel.tga");
+    ChildOptions options;
+    options.working_directory = dir.path();
+    RunningChild child(ToolCommand({"m.mrg"}), options);
+    ASSERT_TRUE(child.WaitForOutput(kLoading));
+    kill(child.pid(), signal_number);
+    const ChildResult r = child.Wait();
+    close(writer);
+    EXPECT_EQ(r.signal, signal_number);
+    EXPECT_EQ(r.out, kBanner + kLoading);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.ListNames("out"), "m.INC m.TGA");
+    EXPECT_EQ(dir.Read("out/m.INC"), kOldInc);
+    EXPECT_EQ(dir.Read("out/m.TGA"), kOldTga);
+  }
+}
+
+// The tool is caught with the image's temporary on disk and partly written:
+// stopped there, interrupted, then let go.
+TEST(Interrupts, WhileSavingTheTemporaryGoesAndTheEarlierImageStays) {
+  if (ToolIsWrapped()) GTEST_SKIP() << "a wrapper would take the signals";
+  for (const int signal_number : kInterrupts) {
+    SCOPED_TRACE(strsignal(signal_number));
+    bool caught = false;
+    // A sheet of 8192 x 8192 (192 MiB) takes a tenth of a second or more to
+    // write; should a run still finish before it is caught, try again.
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+      TempDir dir;
+      PrepareOutputs(dir);
+      dir.Write("cel.tga", PatternTGA(2048, 2048, 1).Bytes());
+      std::string merge_file = "$OUTPUTDIR=out\n";
+      for (int strip = 0; strip < 4; ++strip) {
+        merge_file += "$STRIP=s\n";
+        for (int cel = 0; cel < 4; ++cel) merge_file += "$CEL=cel.tga\n";
+      }
+      dir.Write("m.mrg", merge_file);
+      ChildOptions options;
+      options.working_directory = dir.path();
+      RunningChild child(ToolCommand({"m.mrg"}), options);
+      ASSERT_TRUE(child.WaitForOutput(kSaving));
+      // Polled until the image's temporary holds bytes; a run that ends
+      // first renames it away, and the wait gives up.
+      const auto give_up = std::chrono::steady_clock::now() + 3s;
+      std::string temporary;
+      std::error_code no_size;
+      while (std::chrono::steady_clock::now() < give_up &&
+             ((temporary = Temporary(dir)).empty() ||
+              fs::file_size(temporary, no_size) == 0 || no_size)) {
+        std::this_thread::sleep_for(100us);
+      }
+      kill(child.pid(), SIGSTOP);
+      caught = !temporary.empty() && fs::file_size(temporary, no_size) > 0 &&
+               !no_size;
+      kill(child.pid(), signal_number);
+      kill(child.pid(), SIGCONT);
+      const ChildResult r = child.Wait();
+      if (!caught) continue;
+      EXPECT_EQ(r.signal, signal_number);
+      EXPECT_EQ(r.out, kBanner + kLoading + kBuilding + kSaving);
+      EXPECT_EQ(dir.ListNames("out"), "m.INC m.TGA");
+      EXPECT_EQ(dir.Read("out/m.INC").substr(0, 7), "Const\r\n");
+      EXPECT_EQ(dir.Read("out/m.TGA"), kOldTga);
+    }
+    EXPECT_TRUE(caught) << "the save was never caught half way";
   }
 }
 

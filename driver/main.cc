@@ -12,13 +12,17 @@
 int main(int argc, char** argv) {
   PrepareProcess();
   std::ostream& out = ConsoleOutput();
+  int status = kExitFailure;
   try {
-    return Run(CommandLineArguments(argc, argv), out);
+    status = Run(CommandLineArguments(argc, argv), out);
   } catch (const std::exception& e) {
     // Only the banner, the usage text, the failure line or setting up the
     // merge job can get here.
     WriteLine(out, std::string("Error - ") + e.what());
   } catch (...) {
   }
-  return kExitFailure;
+  // The run went on as if every line had been printed, so both outputs are
+  // whole; that a line was lost still fails it, as with any tool whose
+  // output cannot be delivered.
+  return AllLinesDelivered(out) ? status : kExitFailure;
 }

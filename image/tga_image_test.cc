@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "platform/failure.h"
-#include "test_support/image_magick.h"
+#include "test_support/image_decoders.h"
 #include "test_support/temp_dir.h"
 #include "test_support/tga_fixture.h"
 
@@ -332,16 +332,19 @@ TEST(TTGALoader, FilesWrittenByOtherTools) {
   }
 }
 
-// ImageMagick decodes the run-length encoded twin of a GIMP file; its pixels,
-// top row first, must equal what the loader makes of the raw file.
+// Independent decoders read the run-length encoded twin of a GIMP file; its
+// pixels, top row first, must equal what the loader makes of the raw file.
 TEST(TTGALoader, AgreesWithAnIndependentDecoder) {
-  if (!HaveImageMagick()) {
-    GTEST_SKIP() << "ImageMagick (/usr/bin/convert) is not installed";
-  }
-  const std::string decoded = DecodeToBgr(kCorpus + "200x32_rgb_bl_rle.tga");
-  ASSERT_FALSE(decoded.empty());
+  const std::vector<ImageDecoder> decoders = IndependentDecoders();
+  ASSERT_FALSE(decoders.empty()) << "no independent TGA decoder: install fpc";
   const auto image = Load(kCorpus + "200x32_rgb_bl_raw.tga");
-  EXPECT_EQ(PixelsOf(*image), decoded);
+  for (const ImageDecoder& decoder : decoders) {
+    SCOPED_TRACE(decoder.name);
+    const std::string decoded =
+        decoder.decode(kCorpus + "200x32_rgb_bl_rle.tga");
+    ASSERT_FALSE(decoded.empty());
+    EXPECT_EQ(PixelsOf(*image), decoded);
+  }
 }
 
 }  // namespace

@@ -7,3 +7,5 @@ std::ostream& ConsoleOutput() { return std::cout; }
 void WriteLine(std::ostream& out, std::string_view line) {
   out << line << "\r\n" << std::flush;
 }
+
+bool AllLinesDelivered(std::ostream& out) { return !out.flush().fail(); }

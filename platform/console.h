@@ -8,7 +8,11 @@
 std::ostream& ConsoleOutput();
 
 /// Writes one console line ended by CR LF and flushes it, so that a build
-/// script sees each phase as it starts.
+/// script sees each phase as it starts. A line that cannot be written (a
+/// closed pipe, a full device) stops nothing: the stream remembers it.
 void WriteLine(std::ostream& out, std::string_view line);
+
+/// Whether every line reached the console's reader.
+bool AllLinesDelivered(std::ostream& out);
 
 #endif  // PLENKART_PLATFORM_CONSOLE_H_

@@ -7,7 +7,10 @@
 
 /// A file written in full or not at all: the bytes go to a temporary file in
 /// the target's directory, which `Commit` renames over the target. Destroyed
-/// without a commit, it removes the temporary and the target stays as it was.
+/// without a commit, or interrupted by a signal, it removes the temporary and
+/// the target stays as it was. A target that is a symbolic link is written
+/// through: the file the link finally names is the one replaced. A file with
+/// several hard links is replaced by a new one under this name alone.
 class OutputFile {
  public:
   /// Fails with "File access denied" when the target is a directory or a file

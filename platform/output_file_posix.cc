@@ -6,6 +6,7 @@
 
 #include "platform/file_error.h"
 #include "platform/full_disk_seam.h"
+#include "platform/interrupt.h"
 #include "platform/output_file.h"
 #include "platform/path.h"
 
@@ -28,27 +29,40 @@ int CreateTemporary(const std::string& directory, std::string* temp_path) {
 
 }  // namespace
 
-OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
+// Through symbolic links: the link stays, and the file it names is replaced.
+OutputFile::OutputFile(std::string path) : path_(FinalTarget(path)) {
   struct stat target;
   const bool exists = stat(NativePath(path_), &target) == 0;
   if (exists) {
     if (S_ISDIR(target.st_mode)) ThrowFileError(EISDIR, path_);
     if (access(path_.c_str(), W_OK) != 0) ThrowLastError(path_);
   }
-  handle_ = CreateTemporary(DirectoryPrefix(path_), &temp_path_);
-  if (Fd(handle_) < 0) ThrowLastError(path_);
+  {
+    const DeferInterrupts deferred;
+    handle_ = CreateTemporary(DirectoryPrefix(path_), &temp_path_);
+    if (Fd(handle_) < 0) {
+      temp_path_.clear();
+      ThrowLastError(path_);
+    }
+    RegisterTemporary(temp_path_);
+  }
   // A replaced file keeps its permission bits, as truncating it would.
   if (exists && fchmod(Fd(handle_), target.st_mode & 07777) != 0) {
     const int error = errno;
     close(Fd(handle_));
+    const DeferInterrupts deferred;
     unlink(temp_path_.c_str());
+    ForgetTemporary(temp_path_);
     ThrowFileError(error, path_);
   }
 }
 
 OutputFile::~OutputFile() {
   if (Fd(handle_) >= 0) close(Fd(handle_));
-  if (!temp_path_.empty()) unlink(temp_path_.c_str());
+  if (temp_path_.empty()) return;
+  const DeferInterrupts deferred;
+  unlink(temp_path_.c_str());
+  ForgetTemporary(temp_path_);
 }
 
 void OutputFile::Write(const void* data, std::size_t size) {
@@ -72,8 +86,10 @@ void OutputFile::Commit() {
   const int fd = Fd(handle_);
   handle_ = -1;
   if (close(fd) != 0) ThrowLastError(path_);
+  const DeferInterrupts deferred;
   if (rename(temp_path_.c_str(), path_.c_str()) != 0) {
     ThrowLastError(path_);
   }
+  ForgetTemporary(temp_path_);
   temp_path_.clear();
 }

@@ -5,6 +5,7 @@
 #include "platform/failure.h"
 #include "platform/file_error.h"
 #include "platform/full_disk_seam.h"
+#include "platform/interrupt.h"
 #include "platform/output_file.h"
 #include "platform/path.h"
 
@@ -21,14 +22,18 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     ThrowFileError(ERROR_ACCESS_DENIED, path_);
   }
   static unsigned counter = 0;
+  const DeferInterrupts deferred;
   for (;;) {
     temp_path_ = DirectoryPrefix(path_) + ".plenkart-" +
                  std::to_string(GetCurrentProcessId()) + "-" +
                  std::to_string(counter++) + ".tmp";
-    const HANDLE h = CreateFileA(temp_path_.c_str(), GENERIC_WRITE, 0, nullptr,
-                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Deletable while open, so that an interrupt can remove it.
+    const HANDLE h =
+        CreateFileA(temp_path_.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       handle_ = reinterpret_cast<std::intptr_t>(h);
+      RegisterTemporary(temp_path_);
       return;
     }
     if (GetLastError() != ERROR_FILE_EXISTS) {
@@ -40,7 +45,10 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
 
 OutputFile::~OutputFile() {
   if (handle_ != -1) CloseHandle(Handle(handle_));
-  if (!temp_path_.empty()) DeleteFileA(temp_path_.c_str());
+  if (temp_path_.empty()) return;
+  const DeferInterrupts deferred;
+  DeleteFileA(temp_path_.c_str());
+  ForgetTemporary(temp_path_);
 }
 
 void OutputFile::Write(const void* data, std::size_t size) {
@@ -66,9 +74,11 @@ void OutputFile::Commit() {
   const HANDLE h = Handle(handle_);
   handle_ = -1;
   if (!CloseHandle(h)) ThrowLastError(path_);
+  const DeferInterrupts deferred;
   if (!MoveFileExA(temp_path_.c_str(), path_.c_str(),
                    MOVEFILE_REPLACE_EXISTING)) {
     ThrowLastError(path_);
   }
+  ForgetTemporary(temp_path_);
   temp_path_.clear();
 }

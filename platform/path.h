@@ -20,6 +20,12 @@ std::string DirectoryPrefix(const std::string& path);
 /// the root.
 std::string CurrentDirectory();
 
+/// The file that `path` finally names: while it is a symbolic link, the
+/// link's target, a relative one taken from the link's directory. A name that
+/// is no link, or a link to nothing, comes back as it is. On Windows links
+/// are not followed.
+std::string FinalTarget(const std::string& path);
+
 /// `path` as the operating system takes it. A name holding a NUL byte fails
 /// with "Invalid filename": the system would see only the part before it.
 const char* NativePath(const std::string& path);

@@ -1,5 +1,7 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -24,6 +26,28 @@ std::string CurrentDirectory() {
     buffer.resize(buffer.size() * 2);
   }
   return buffer.data();
+}
+
+std::string FinalTarget(const std::string& path) {
+  std::string target = path;
+  // As many links as the system itself follows in one name.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(NativePath(target), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      return target;
+    }
+    // Some file systems give a link no size: grow until the target fits.
+    std::vector<char> buffer(std::max<std::size_t>(st.st_size, 255) + 1);
+    ssize_t n;
+    while ((n = readlink(target.c_str(), buffer.data(), buffer.size())) ==
+           static_cast<ssize_t>(buffer.size())) {
+      buffer.resize(buffer.size() * 2);
+    }
+    if (n < 0) ThrowLastError(path);
+    const std::string link(buffer.data(), static_cast<std::size_t>(n));
+    target = link.front() == '/' ? link : DirectoryPrefix(target) + link;
+  }
+  ThrowFileError(ELOOP, path);
 }
 
 const char* NativePath(const std::string& path) {

@@ -31,6 +31,10 @@ std::string CurrentDirectory() {
   }
 }
 
+// Following links would take an open of each target; they are left to the
+// system, so a link in the place of an output is replaced by the new file.
+std::string FinalTarget(const std::string& path) { return path; }
+
 const char* NativePath(const std::string& path) {
   if (path.find('\0') != std::string::npos) ThrowFileError(3, path);
   return path.c_str();

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-/// Makes a write past the file-size limit fail with an error instead of
-/// ending the process by a signal.
+/// Makes a write past the file-size limit or into a closed pipe fail with an
+/// error instead of ending the process by a signal, and an interrupt remove
+/// the run's temporary files before it ends the process.
 void PrepareProcess();
 
 /// The program's arguments, without the program name, up to the first empty

@@ -2,9 +2,15 @@
 #include <csignal>
 
 #include "platform/command_line.h"
+#include "platform/interrupt.h"
 #include "platform/process.h"
 
-void PrepareProcess() { std::signal(SIGXFSZ, SIG_IGN); }
+void PrepareProcess() {
+  std::signal(SIGXFSZ, SIG_IGN);
+  // A console line that cannot be delivered is noticed at the end instead.
+  std::signal(SIGPIPE, SIG_IGN);
+  RemoveTemporariesOnInterrupt();
+}
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   // The shell has split the line already.

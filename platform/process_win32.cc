@@ -5,10 +5,14 @@
 #include <cstdio>
 
 #include "platform/command_line.h"
+#include "platform/interrupt.h"
 #include "platform/process.h"
 
 // Lines end in CR LF as written; text mode would turn LF into a second CR LF.
-void PrepareProcess() { _setmode(_fileno(stdout), _O_BINARY); }
+void PrepareProcess() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  RemoveTemporariesOnInterrupt();
+}
 
 // The C run-time's own splitting treats backslashes before quotes as escapes;
 // the raw line is split by the console rules instead.

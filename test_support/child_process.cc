@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,8 +39,8 @@ void Drain(int out_fd, int err_fd, std::string* out, std::string* err) {
 
 bool RunningAsRoot() { return geteuid() == 0; }
 
-ChildResult RunChild(const std::vector<std::string>& argv,
-                     const ChildOptions& options) {
+RunningChild::RunningChild(const std::vector<std::string>& argv,
+                           const ChildOptions& options) {
   std::vector<std::string> full;
   if (options.unprivileged && RunningAsRoot()) {
     full = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
@@ -54,14 +55,22 @@ ChildResult RunChild(const std::vector<std::string>& argv,
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
     throw std::runtime_error("pipe failed");
   }
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
+  if (options.closed_pipe) {
+    close(out_pipe[0]);
+    out_pipe[0] = -1;
+  }
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
     const int null_fd = open("/dev/null", O_RDONLY);
     dup2(null_fd, 0);
-    dup2(out_pipe[1], 1);
+    if (!options.stdout_path.empty()) {
+      dup2(open(options.stdout_path.c_str(), O_WRONLY), 1);
+    } else {
+      dup2(out_pipe[1], 1);
+    }
     dup2(err_pipe[1], 2);
-    close(out_pipe[0]);
+    if (out_pipe[0] >= 0) close(out_pipe[0]);
     close(err_pipe[0]);
     if (!options.working_directory.empty() &&
         chdir(options.working_directory.c_str()) != 0) {
@@ -73,15 +82,44 @@ ChildResult RunChild(const std::vector<std::string>& argv,
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
-  ChildResult result;
-  Drain(out_pipe[0], err_pipe[0], &result.out, &result.err);
+  out_fd_ = out_pipe[0];
+  err_fd_ = err_pipe[0];
+  if (out_fd_ < 0) out_fd_ = open("/dev/null", O_RDONLY);  // reads as ended
+}
+
+RunningChild::~RunningChild() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    Wait();
+  }
+}
+
+bool RunningChild::WaitForOutput(const std::string& text) {
+  char buffer[4096];
+  while (result_.out.find(text) == std::string::npos) {
+    const ssize_t n = read(out_fd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    result_.out.append(buffer, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+ChildResult RunningChild::Wait() {
+  Drain(out_fd_, err_fd_, &result_.out, &result_.err);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
+  pid_ = -1;
   if (WIFEXITED(status)) {
-    result.exit_status = WEXITSTATUS(status);
+    result_.exit_status = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
-    result.signal = WTERMSIG(status);
+    result_.signal = WTERMSIG(status);
   }
-  return result;
+  return result_;
+}
+
+ChildResult RunChild(const std::vector<std::string>& argv,
+                     const ChildOptions& options) {
+  return RunningChild(argv, options).Wait();
 }

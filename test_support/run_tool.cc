@@ -34,15 +34,25 @@ std::vector<std::string> Wrapper() {
 
 bool ToolIsWrapped() { return !Wrapper().empty(); }
 
-ChildResult RunTool(const std::vector<std::string>& arguments,
-                    const std::string& working_directory, bool unprivileged,
-                    std::function<void()> before_exec) {
+std::vector<std::string> ToolCommand(
+    const std::vector<std::string>& arguments) {
   std::vector<std::string> argv = Wrapper();
   argv.push_back(ToolPath());
   argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return argv;
+}
+
+ChildResult RunTool(const std::vector<std::string>& arguments,
+                    const ChildOptions& options) {
+  return RunChild(ToolCommand(arguments), options);
+}
+
+ChildResult RunTool(const std::vector<std::string>& arguments,
+                    const std::string& working_directory, bool unprivileged,
+                    std::function<void()> before_exec) {
   ChildOptions options;
   options.working_directory = working_directory;
   options.unprivileged = unprivileged;
   options.before_exec = std::move(before_exec);
-  return RunChild(argv, options);
+  return RunTool(arguments, options);
 }

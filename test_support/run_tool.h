@@ -16,6 +16,14 @@ ChildResult RunTool(const std::vector<std::string>& arguments,
                     bool unprivileged = false,
                     std::function<void()> before_exec = nullptr);
 
+/// The same with every option of the child's run.
+ChildResult RunTool(const std::vector<std::string>& arguments,
+                    const ChildOptions& options);
+
+/// The command line that runs the tool (under its wrapper, if any) with
+/// `arguments`, for a child started by hand.
+std::vector<std::string> ToolCommand(const std::vector<std::string>& arguments);
+
 /// True when the tool runs under a wrapper, where resource limits would
 /// apply to the wrapper too.
 bool ToolIsWrapped();

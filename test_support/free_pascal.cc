@@ -1,0 +1,77 @@
+#include "test_support/free_pascal.h"
+
+#include <filesystem>
+
+#include "test_support/temp_dir.h"
+
+namespace {
+
+constexpr char kFpc[] = "/usr/bin/fpc";
+
+// Writes the picture's pixels to a file as 8-bit blue, green, red, top row
+// first; FPReadTGA itself turns a bottom-first file upright.
+constexpr char kDecoder[] = R"(program tga_to_bgr;
+{$mode objfpc}{$H+}
+uses Classes, SysUtils, FPImage, FPReadTGA;
+var
+  Image: TFPMemoryImage;
+  Reader: TFPReaderTarga;
+  Output: TFileStream;
+  Row: array of Byte;
+  X, Y: Integer;
+  C: TFPColor;
+begin
+  Image := TFPMemoryImage.Create(0, 0);
+  Reader := TFPReaderTarga.Create;
+  try
+    Image.LoadFromFile(ParamStr(1), Reader);
+    Output := TFileStream.Create(ParamStr(2), fmCreate);
+    try
+      SetLength(Row, Image.Width * 3);
+      for Y := 0 to Image.Height - 1 do
+      begin
+        for X := 0 to Image.Width - 1 do
+        begin
+          C := Image.Colors[X, Y];
+          Row[X * 3] := C.Blue shr 8;
+          Row[X * 3 + 1] := C.Green shr 8;
+          Row[X * 3 + 2] := C.Red shr 8;
+        end;
+        if Length(Row) > 0 then Output.WriteBuffer(Row[0], Length(Row));
+      end;
+    finally
+      Output.Free;
+    end;
+  finally
+    Reader.Free;
+    Image.Free;
+  end;
+end.
+)";
+
+}  // namespace
+
+bool HaveFreePascal() { return std::filesystem::exists(kFpc); }
+
+ChildResult CompilePascal(const std::string& directory,
+                          const std::string& name) {
+  ChildOptions options;
+  options.working_directory = directory;
+  return RunChild(
+      {kFpc, "-v0", "-FU" + directory, "-o" + directory + "/" + name,
+       directory + "/" + name + ".pas"},
+      options);
+}
+
+std::string DecodeWithFPReadTGA(const std::string& path) {
+  static const TempDir dir;
+  static const bool compiled = [] {
+    dir.Write("tga_to_bgr.pas", kDecoder);
+    return CompilePascal(dir.path(), "tga_to_bgr").exit_status == 0;
+  }();
+  if (!compiled) return "";
+  std::filesystem::remove(dir.Path("pixels.bgr"));
+  const ChildResult r =
+      RunChild({dir.Path("tga_to_bgr"), path, dir.Path("pixels.bgr")});
+  return r.exit_status == 0 ? dir.Read("pixels.bgr") : std::string();
+}

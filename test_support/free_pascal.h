@@ -1,0 +1,20 @@
+#ifndef PLENKART_TEST_SUPPORT_FREE_PASCAL_H_
+#define PLENKART_TEST_SUPPORT_FREE_PASCAL_H_
+
+#include <string>
+
+#include "test_support/child_process.h"
+
+/// True when the Free Pascal compiler is installed.
+bool HaveFreePascal();
+
+/// Compiles `directory`/`name`.pas into `directory`/`name`.
+ChildResult CompilePascal(const std::string& directory,
+                          const std::string& name);
+
+/// The pixels of a TGA file as Free Pascal's own reader (FPReadTGA of
+/// fcl-image) decodes them: BGR bytes, top row first. Empty when decoding
+/// fails. The decoder is compiled once per process.
+std::string DecodeWithFPReadTGA(const std::string& path);
+
+#endif  // PLENKART_TEST_SUPPORT_FREE_PASCAL_H_

@@ -1,0 +1,13 @@
+#include "test_support/image_decoders.h"
+
+#include "test_support/free_pascal.h"
+#include "test_support/image_magick.h"
+
+std::vector<ImageDecoder> IndependentDecoders() {
+  std::vector<ImageDecoder> decoders;
+  if (HaveFreePascal()) {
+    decoders.push_back({"FPReadTGA", DecodeWithFPReadTGA});
+  }
+  if (HaveImageMagick()) decoders.push_back({"ImageMagick", DecodeToBgr});
+  return decoders;
+}
