@@ -44,4 +44,7 @@ class InputFile {
   std::optional<std::uint64_t> size_;
 };
 
+/// How many files the process may have open at once.
+std::size_t OpenFilesAllowed();
+
 #endif  // PLENKART_PLATFORM_INPUT_FILE_H_

@@ -1,9 +1,14 @@
 #include "platform/input_file_cache.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/failure.h"
 #include "platform/file_error.h"
+
+InputFileCache::InputFileCache(std::size_t capacity)
+    // Half of what the process may open leaves room for everything else.
+    : capacity_(std::clamp<std::size_t>(OpenFilesAllowed() / 2, 1, capacity)) {}
 
 InputFile& InputFileCache::Open(const std::string& path) {
   if (const auto found = by_path_.find(path); found != by_path_.end()) {
@@ -17,8 +22,8 @@ InputFile& InputFileCache::Open(const std::string& path) {
       file = std::make_unique<InputFile>(path);
       break;
     } catch (const Failure& e) {
-      // The process may allow fewer descriptors than the cache would hold:
-      // give one back and try again while there is any to give.
+      // Descriptors the process holds besides ours may leave fewer than the
+      // capacity: give one back and try again while there is any to give.
       if (recent_.empty() || std::strcmp(e.what(), kTooManyOpenFiles) != 0) {
         throw;
       }
@@ -31,7 +36,6 @@ InputFile& InputFileCache::Open(const std::string& path) {
 }
 
 void InputFileCache::CloseOldest() {
-  if (recent_.empty()) return;
   by_path_.erase(recent_.back().path);
   recent_.pop_back();
 }

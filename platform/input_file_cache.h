@@ -9,13 +9,14 @@
 
 #include "platform/input_file.h"
 
-/// At most `capacity` input files open at once, found by name. Opening one
-/// more closes the one used longest ago, and so does a process that may open
-/// no more, so that any number of files can be read in turn within a fixed
-/// number of descriptors.
+/// At most `capacity` input files open at once, and never more than half of
+/// what the process may open, found by name. Opening one more closes the one
+/// used longest ago, and so does a process that may open no more, so that
+/// any number of files can be read in turn within a fixed number of
+/// descriptors.
 class InputFileCache {
  public:
-  explicit InputFileCache(std::size_t capacity) : capacity_(capacity) {}
+  explicit InputFileCache(std::size_t capacity);
 
   /// The open file of that name, opened now if it is not open; failures as
   /// for `InputFile`. The reference holds until the next call.

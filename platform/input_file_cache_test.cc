@@ -1,6 +1,8 @@
 #include "platform/input_file_cache.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -32,6 +34,41 @@ TEST(InputFileCache, KeepsTheMostRecentFilesOpen) {
   EXPECT_EQ(FirstByte(cache, dir, "a"), 'a');
   EXPECT_THROW(FirstByte(cache, dir, "b"), Failure);
   EXPECT_EQ(FirstByte(cache, dir, "c"), 'c');
+}
+
+// Fewer descriptors left than the capacity: the cache gives its own back
+// instead of failing. The limit is lowered in this process, since the tool
+// cannot start without descriptors for its loader.
+TEST(InputFileCache, GivesDescriptorsBackWhenTheProcessMayOpenNoMore) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' own checks need descriptors the limit would take.
+  GTEST_SKIP() << "not under the sanitizers";
+#endif
+  TempDir dir;
+  for (const char* name : {"a", "b", "c", "d"}) dir.Write(name, name);
+  // Descriptors held elsewhere in the process, so that half of the limit is
+  // more than is free.
+  int held[8];
+  for (int& fd : held) fd = dup(0);
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowest_free = dup(0);
+  ASSERT_GE(lowest_free, 0);
+  close(lowest_free);
+  rlimit lowered = saved;
+  // Two descriptors free, while the cache may hold up to a half of the limit.
+  lowered.rlim_cur = static_cast<rlim_t>(lowest_free + 2);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  std::string read;
+  {
+    InputFileCache cache(64);
+    for (const char* name : {"a", "b", "c", "d", "a"}) {
+      read += FirstByte(cache, dir, name);
+    }
+  }
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  for (const int fd : held) close(fd);
+  EXPECT_EQ(read, "abcda");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -93,4 +94,13 @@ void InputFile::ReadRowsAt(std::uint64_t offset, std::size_t row_bytes,
     row += total / row_bytes;
     row_done = total % row_bytes;
   }
+}
+
+std::size_t OpenFilesAllowed() {
+  rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 ||
+      limit.rlim_cur == RLIM_INFINITY) {
+    return SIZE_MAX;
+  }
+  return static_cast<std::size_t>(limit.rlim_cur);
 }

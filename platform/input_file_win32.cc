@@ -89,3 +89,6 @@ void InputFile::ReadRowsAt(std::uint64_t offset, std::size_t row_bytes,
     row += count;
   }
 }
+
+// Handles have no per-process limit worth the name.
+std::size_t OpenFilesAllowed() { return SIZE_MAX; }

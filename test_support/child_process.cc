@@ -76,6 +76,9 @@ RunningChild::RunningChild(const std::vector<std::string>& argv,
         chdir(options.working_directory.c_str()) != 0) {
       _exit(126);
     }
+    // Only the three standard descriptors go to the child, whatever the
+    // test runner left open in this process.
+    close_range(3, ~0u, 0);
     if (options.before_exec) options.before_exec();
     execvp(args[0], args.data());
     _exit(127);
