@@ -7,7 +7,9 @@ references alternately and prints the median wall time and peak resident
 memory of each, with the ratios tool/floor and peer/tool.
 
 Usage: bench/bench.py [--build DIR] [--runs N] [--sets big,tiny,mixed,huge]
-       [--no-peers] [--dir DIR] [--disk-dir DIR]
+       [--no-peers] [--dir DIR] [--disk-dir DIR] [--before BINARY]
+
+--before times an earlier build of the tool in the same rounds.
 
 The set 'limit' (a 65535 x 65535 sheet, about 13 GB) is not in the default
 list; it runs on a folder of the disk (--disk-dir), without the peers, and is
@@ -196,6 +198,7 @@ def main():
     parser.add_argument('--dir', default='/dev/shm' if os.path.isdir('/dev/shm') else None,
                         help='where the workloads go (default: /dev/shm, a tmpfs, '
                              'so that disk writeback does not swamp the comparison)')
+    parser.add_argument('--before', help='an earlier build of the tool, timed beside it')
     parser.add_argument('--disk-dir', default='/var/tmp',
                         help="where the set 'limit' goes: a folder of the disk")
     options = parser.parse_args()
@@ -234,6 +237,9 @@ def main():
                 'stream floor': ([stream_floor, 'stream.out', 'layout.txt'], None,
                                  'stream.out'),
             }
+            if options.before:
+                runners['plenkart before'] = ([options.before, 'job.mrg'], None,
+                                              'job.TGA')
             if not limit:
                 runners['composite floor'] = (
                     [floor, 'floor.out', str(merged)] + cels, None, 'floor.out')
@@ -275,6 +281,8 @@ def main():
                     continue
                 if runner == 'plenkart':
                     ratio = ''
+                elif runner == 'plenkart before':
+                    ratio = 'before/plenkart %.2f' % (m[0] / max(ours, 1e-3))
                 elif 'floor' in runner:
                     ratio = 'plenkart/floor %.2f' % (ours / max(m[0], 1e-3))
                 else:
