@@ -224,8 +224,10 @@ def main():
             cels = cel_names(layout)
             merged = width * height * 3
             if limit:
-                subprocess.run([tool, 'job.mrg'], cwd=directory, check=True,
-                               stdout=subprocess.DEVNULL)
+                run = subprocess.run([tool, 'job.mrg'], cwd=directory, check=True,
+                                     stdout=subprocess.PIPE, text=True)
+                if not run.stdout.endswith('Completed.\r\n'):
+                    sys.exit('the tool did not complete: ' + run.stdout)
                 check_banded(directory, width, height, layout)
             else:
                 check(directory, tool, width, height)

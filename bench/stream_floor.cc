@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr std::int64_t kBandBytes = std::int64_t{4} << 20;
+constexpr std::int64_t kBandBytes = std::int64_t{2} << 20;
 
 struct Cel {
   std::int64_t left, width, height, offset;

@@ -92,6 +92,7 @@ struct FaultCase {
   bool closed_pipe = false;
   // Further checks of what the run left.
   std::function<void(const TempDir&)> check = nullptr;
+  bool closed_stdout = false;  // no standard output at all
 };
 
 void WriteMerge(const TempDir& dir, const std::string& cel) {
@@ -154,6 +155,10 @@ TEST(Faults, EveryFaultEndsCleanly) {
        [](const TempDir& d) { WriteCel(d, PatternTGA(2, 2, 1).Bytes()); }, "",
        1, Outputs::kBothNew, nullptr, false, false, "/dev/full", false,
        ExpectTheTwoByTwoMerge},
+      {"no standard output at all: the run goes on",
+       [](const TempDir& d) { WriteCel(d, PatternTGA(2, 2, 1).Bytes()); }, "",
+       1, Outputs::kBothNew, nullptr, false, false, "", false,
+       ExpectTheTwoByTwoMerge, true},
       {"outputs behind symbolic links, one a chain: written through",
        [](const TempDir& d) {
          WriteCel(d, PatternTGA(2, 2, 1).Bytes());
@@ -312,9 +317,11 @@ TEST(Faults, EveryFaultEndsCleanly) {
     options.before_exec = c.limit;
     options.stdout_path = c.stdout_path;
     options.closed_pipe = c.closed_pipe;
+    options.closed = c.closed_stdout;
     const ChildResult r = RunTool({"m.mrg"}, options);
     EXPECT_EQ(r.signal, 0);
-    const bool lines_lost = c.closed_pipe || !c.stdout_path.empty();
+    const bool lines_lost =
+        c.closed_pipe || c.closed_stdout || !c.stdout_path.empty();
     EXPECT_EQ(r.out, lines_lost ? "" : kBanner + c.after_banner);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exit_status, c.exit_status);

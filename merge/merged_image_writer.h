@@ -8,7 +8,7 @@
 #include "merge/layout.h"
 
 /// Bytes of merged rows composed at a time.
-inline constexpr std::size_t kBandBytes = std::size_t{4} << 20;
+inline constexpr std::size_t kBandBytes = std::size_t{2} << 20;
 /// Cel files kept open from one band to the next.
 inline constexpr std::size_t kOpenCelFiles = 64;
 

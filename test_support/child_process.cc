@@ -66,7 +66,7 @@ RunningChild::RunningChild(const std::vector<std::string>& argv,
     dup2(null_fd, 0);
     if (!options.stdout_path.empty()) {
       dup2(open(options.stdout_path.c_str(), O_WRONLY), 1);
-    } else {
+    } else if (!options.closed) {
       dup2(out_pipe[1], 1);
     }
     dup2(err_pipe[1], 2);
@@ -79,6 +79,7 @@ RunningChild::RunningChild(const std::vector<std::string>& argv,
     // Only the three standard descriptors go to the child, whatever the
     // test runner left open in this process.
     close_range(3, ~0u, 0);
+    if (options.closed) close(1);
     if (options.before_exec) options.before_exec();
     execvp(args[0], args.data());
     _exit(127);

@@ -21,9 +21,11 @@ struct ChildOptions {
   std::function<void()> before_exec;
   /// Standard output: a pipe read into `ChildResult::out` unless this names
   /// a file to write to instead (e.g. "/dev/full"), or `closed_pipe` makes it
-  /// a pipe whose reader is gone before the child starts.
+  /// a pipe whose reader is gone before the child starts, or `closed` leaves
+  /// the child none at all.
   std::string stdout_path;
   bool closed_pipe = false;
+  bool closed = false;
 };
 
 /// A child started and not yet waited for.
