@@ -225,9 +225,9 @@ def main():
             merged = width * height * 3
             if limit:
                 run = subprocess.run([tool, 'job.mrg'], cwd=directory, check=True,
-                                     stdout=subprocess.PIPE, text=True)
-                if not run.stdout.endswith('Completed.\r\n'):
-                    sys.exit('the tool did not complete: ' + run.stdout)
+                                     stdout=subprocess.PIPE)
+                if not run.stdout.endswith(b'Completed.\r\n'):
+                    sys.exit('the tool did not complete: %r' % run.stdout)
                 check_banded(directory, width, height, layout)
             else:
                 check(directory, tool, width, height)

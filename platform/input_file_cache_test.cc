@@ -1,12 +1,12 @@
 #include "platform/input_file_cache.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "platform/failure.h"
+#include "test_support/descriptor_limit.h"
 #include "test_support/temp_dir.h"
 
 namespace {
@@ -50,15 +50,9 @@ TEST(InputFileCache, GivesDescriptorsBackWhenTheProcessMayOpenNoMore) {
   // more than is free.
   int held[8];
   for (int& fd : held) fd = dup(0);
-  rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  const int lowest_free = dup(0);
-  ASSERT_GE(lowest_free, 0);
-  close(lowest_free);
-  rlimit lowered = saved;
   // Two descriptors free, while the cache may hold up to a half of the limit.
-  lowered.rlim_cur = static_cast<rlim_t>(lowest_free + 2);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  DescriptorLimit limit(2);
+  ASSERT_TRUE(limit.lowered());
   std::string read;
   {
     InputFileCache cache(64);
@@ -66,7 +60,7 @@ TEST(InputFileCache, GivesDescriptorsBackWhenTheProcessMayOpenNoMore) {
       read += FirstByte(cache, dir, name);
     }
   }
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  limit.Restore();
   for (const int fd : held) close(fd);
   EXPECT_EQ(read, "abcda");
 }

@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/failure.h"
+#include "test_support/descriptor_limit.h"
 #include "test_support/temp_dir.h"
 
 namespace {
@@ -19,23 +19,16 @@ using ::testing::ThrowsMessage;
 TEST(InputFile, NoDescriptorLeftGivesTooManyOpenFiles) {
   TempDir dir;
   dir.Write("a.txt", "text");
-  rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  const int lowest_free = dup(0);
-  ASSERT_GE(lowest_free, 0);
-  close(lowest_free);
-  rlimit lowered = saved;
-  lowered.rlim_cur = static_cast<rlim_t>(lowest_free);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  DescriptorLimit limit(0);
+  ASSERT_TRUE(limit.lowered());
   std::string message = "<opened>";
   try {
     InputFile file(dir.Path("a.txt"));
   } catch (const Failure& e) {
     // First give descriptors back: the sanitizers' checks need some.
-    setrlimit(RLIMIT_NOFILE, &saved);
+    limit.Restore();
     message = e.what();
   }
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
   EXPECT_EQ(message, "Too many open files");
 }
 
