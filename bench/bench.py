@@ -253,12 +253,13 @@ def main():
                                       os.path.join(HERE, 'pillow_merge.py'),
                                       'job.mrg', 'pillow.tga'], None, 'pillow.tga')
             samples = {r: [] for r in runners}
-            order = list(runners)
-            for round_number in range(options.runs):
-                # Each round starts with the next runner, so that none always
-                # follows the same neighbour (a peer's exit frees much memory).
-                shift = round_number % len(order)
-                for runner in order[shift:] + order[:shift]:
+            shuffle = random.Random(len(name))
+            for _ in range(options.runs):
+                # A new order each round, so that no runner always follows the
+                # same neighbour (a peer's exit frees much memory, and whoever
+                # comes next pays for taking it up again). Turning one fixed
+                # order would keep every neighbour.
+                for runner in shuffle.sample(list(runners), len(runners)):
                     command, run_env, output = runners[runner]
                     samples[runner].append(timed(command, directory, run_env))
                     if limit:
