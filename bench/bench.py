@@ -293,6 +293,12 @@ def main():
                 print('| %s | %d | %.0f | %.0f | %s | %.4f | %.0f | %s |' % (
                     name, len(cels), size_in, merged / 2**20, runner, m[0],
                     m[1], ratio), flush=True)
+            if limit:
+                # A disk shared with other guests moves from run to run: every
+                # sample, in the order taken.
+                for runner, runs in samples.items():
+                    print('| limit | | | | %s, each run | %s | | |' % (
+                        runner, ' '.join('%.2f' % r[0] for r in runs if r)), flush=True)
             print('| %s | | | | memory bound | | 16 | |' % name, flush=True)
 
 

@@ -22,7 +22,8 @@ class DeferInterrupts {
   alignas(8) unsigned char saved_[128];  // the host's saved signal state
 };
 
-/// Both only under `DeferInterrupts`.
+/// Both only under `DeferInterrupts`. The registry keeps `path.c_str()`, so
+/// the string must stay as it is until it is forgotten.
 void RegisterTemporary(const std::string& path);
 void ForgetTemporary(const std::string& path);
 

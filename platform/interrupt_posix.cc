@@ -1,26 +1,18 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "platform/interrupt.h"
+#include "platform/temporaries.h"
 
 namespace {
 
 constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Changed only while the interrupts are blocked, so the handler always finds
-// it whole.
-std::vector<std::string>& Temporaries() {
-  static std::vector<std::string> paths;
-  return paths;
-}
-
 void OnInterrupt(int signal_number) {
   // unlink and the default action are all that is safe here.
-  for (const std::string& path : Temporaries()) unlink(path.c_str());
+  ForEachTemporary([](const char* path) { unlink(path); });
   struct sigaction fallback = {};
   fallback.sa_handler = SIG_DFL;
   sigaction(signal_number, &fallback, nullptr);
@@ -66,13 +58,4 @@ DeferInterrupts::~DeferInterrupts() {
   sigset_t old;
   std::memcpy(&old, saved_, sizeof old);
   sigprocmask(SIG_SETMASK, &old, nullptr);
-}
-
-void RegisterTemporary(const std::string& path) {
-  Temporaries().push_back(path);
-}
-
-void ForgetTemporary(const std::string& path) {
-  auto& paths = Temporaries();
-  paths.erase(std::remove(paths.begin(), paths.end(), path), paths.end());
 }
