@@ -29,7 +29,9 @@ struct BandBuffer {
   }
 };
 
-void ComposeBand(const Layout& layout, std::size_t first_strip,
+// Bands come top to bottom, so strips wholly above this one are passed
+// over for good by advancing `first_strip`.
+void ComposeBand(const Layout& layout, std::size_t& first_strip,
                  const Band& band, const BandBuffer& buffer,
                  InputFileCache& files) {
   for (std::size_t s = first_strip; s < layout.strips.size(); ++s) {
@@ -37,7 +39,10 @@ void ComposeBand(const Layout& layout, std::size_t first_strip,
     if (strip.area.top >= band.top + band.rows) break;
     const auto strip_rows =
         RowsInsideBand(strip.area.top, strip.area.height, band);
-    if (!strip_rows) continue;
+    if (!strip_rows) {
+      if (s == first_strip) ++first_strip;  // above the band
+      continue;
+    }
     const std::int64_t strip_end = strip_rows->band_row + strip_rows->count;
     buffer.FillBlack(strip_rows->band_row, strip_rows->count, strip.area.width,
                      layout.width - strip.area.width);
@@ -74,7 +79,7 @@ void WriteMergedImage(const std::string& path, const TTGAHeader& header,
         static_cast<std::size_t>(rows_per_band) * row_bytes + kCacheLine);
     const auto base = reinterpret_cast<std::uintptr_t>(memory.get());
     InputFileCache files(open_files);
-    std::size_t first_strip = 0;  // the first strip not above the band
+    std::size_t first_strip = 0;
     for (Band band{0, 0}; band.top < layout.height; band.top += band.rows) {
       band.rows = std::min(rows_per_band, layout.height - band.top);
       // The system copies a buffer into a file's pages at about two thirds
@@ -84,12 +89,6 @@ void WriteMergedImage(const std::string& path, const TTGAHeader& header,
           kTGAHeaderSize + static_cast<std::uint64_t>(band.top) * row_bytes;
       const BandBuffer buffer{memory.get() + (offset - base) % kCacheLine,
                               row_bytes};
-      while (first_strip < layout.strips.size() &&
-             layout.strips[first_strip].area.top +
-                     layout.strips[first_strip].area.height <=
-                 band.top) {
-        ++first_strip;
-      }
       ComposeBand(layout, first_strip, band, buffer, files);
       file.Write(buffer.data, static_cast<std::size_t>(band.rows) * row_bytes);
     }

@@ -27,6 +27,14 @@ int CreateTemporary(const std::string& directory, std::string* temp_path) {
   }
 }
 
+// Removes a registered temporary and forgets it, as one step for an
+// interrupt.
+void RemoveTemporary(const std::string& temp_path) {
+  const DeferInterrupts deferred;
+  unlink(temp_path.c_str());
+  ForgetTemporary(temp_path);
+}
+
 }  // namespace
 
 // Through symbolic links: the link stays, and the file it names is replaced.
@@ -50,19 +58,14 @@ OutputFile::OutputFile(std::string path) : path_(FinalTarget(path)) {
   if (exists && fchmod(Fd(handle_), target.st_mode & 07777) != 0) {
     const int error = errno;
     close(Fd(handle_));
-    const DeferInterrupts deferred;
-    unlink(temp_path_.c_str());
-    ForgetTemporary(temp_path_);
+    RemoveTemporary(temp_path_);
     ThrowFileError(error, path_);
   }
 }
 
 OutputFile::~OutputFile() {
   if (Fd(handle_) >= 0) close(Fd(handle_));
-  if (temp_path_.empty()) return;
-  const DeferInterrupts deferred;
-  unlink(temp_path_.c_str());
-  ForgetTemporary(temp_path_);
+  if (!temp_path_.empty()) RemoveTemporary(temp_path_);
 }
 
 void OutputFile::Write(const void* data, std::size_t size) {
