@@ -273,14 +273,12 @@ std::string Contents(const TempDir& dir, const std::string& name) {
   return fs::is_directory(dir.Path(name)) ? "<directory>" : dir.Read(name);
 }
 
-// What a failing run prints and leaves: earlier outputs stay byte for byte,
-// an include file completed before a failed save stays, no temporary remains.
+// What a failing run prints and leaves: both earlier outputs stay byte for
+// byte, whichever phase fails, and no temporary remains.
 TEST(EndToEnd, FailuresLeaveNoBrokenFile) {
   const std::string old_inc = "old include file";
   const std::string old_tga = "old image";
   const std::string saving = SavingLine("out/m");
-  const std::string fresh_inc =
-      ExpectedInclude({{"S", 0, 0, 2, 2}, {"S_CEL_0", 0, 0, 2, 2}});
   const struct {
     const char* name;
     std::function<void(const TempDir&)> prepare;
@@ -305,20 +303,20 @@ TEST(EndToEnd, FailuresLeaveNoBrokenFile) {
        },
        false, kLoading + kBuilding + "Error - File access denied\r\n",
        "<directory>", old_tga, "m.INC m.TGA"},
-      {"image name taken by a directory: the include file stays",
+      {"image name taken by a directory: neither output changes",
        [](const TempDir& d) {
          fs::remove(d.Path("out/m.TGA"));
          fs::create_directory(d.Path("out/m.TGA"));
        },
        false, kLoading + kBuilding + saving + "Error - File access denied\r\n",
-       fresh_inc, "<directory>", "m.INC m.TGA"},
-      {"read-only image: the include file stays",
+       old_inc, "<directory>", "m.INC m.TGA"},
+      {"read-only image: neither output changes",
        [](const TempDir& d) {
          chmod(d.Path("out/m.TGA").c_str(), 0444);
          chmod(d.Path("out/m.INC").c_str(), 0666);
        },
        true, kLoading + kBuilding + saving + "Error - File access denied\r\n",
-       fresh_inc, old_tga, "m.INC m.TGA"},
+       old_inc, old_tga, "m.INC m.TGA"},
       {"output directory not writable",
        [](const TempDir& d) {
          fs::remove(d.Path("out/m.INC"));

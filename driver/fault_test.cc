@@ -75,7 +75,7 @@ void FillDisk(const TempDir& dir, const std::string& name) {
   fclose(f);
 }
 
-enum class Outputs { kUnchanged, kNewIncludeOnly, kBothNew };
+enum class Outputs { kUnchanged, kBothNew };
 
 struct FaultCase {
   const char* name;
@@ -198,8 +198,8 @@ TEST(Faults, EveryFaultEndsCleanly) {
        }},
       {"full disk while writing the image",
        [](const TempDir& d) { WriteCel(d, PatternTGA(150, 150, 1).Bytes()); },
-       failed_save + ErrorLine("Disk full"), 1, Outputs::kNewIncludeOnly,
-       nullptr, true},
+       failed_save + ErrorLine("Disk full"), 1, Outputs::kUnchanged, nullptr,
+       true},
       {"full disk while writing the include file",
        [](const TempDir& d) {
          WriteCel(d, PatternTGA(2, 2, 1).Bytes());
@@ -209,8 +209,14 @@ TEST(Faults, EveryFaultEndsCleanly) {
        true},
       {"file-size limit while writing the image",
        [](const TempDir& d) { WriteCel(d, PatternTGA(100, 100, 1).Bytes()); },
-       failed_save + ErrorLine("I/O error 27"), 1, Outputs::kNewIncludeOnly,
+       failed_save + ErrorLine("I/O error 27"), 1, Outputs::kUnchanged,
        [] { Limit(RLIMIT_FSIZE, 4096); }},
+      // Both outputs are open while a cel is read at the save: with two
+      // descriptors beyond the standard three, none is left for the cel.
+      {"no descriptor left for a cel at the save",
+       [](const TempDir& d) { WriteCel(d, PatternTGA(64, 64, 1).Bytes()); },
+       failed_save + ErrorLine("Too many open files"), 1, Outputs::kUnchanged,
+       [] { Limit(RLIMIT_NOFILE, 5); }, false, true},
       {"a sheet four times the memory limit: composed in bands, it completes",
        [](const TempDir& d) {
          d.Write("wide.tga", PatternTGA(6000, 1, 1).Bytes());
@@ -220,7 +226,24 @@ TEST(Faults, EveryFaultEndsCleanly) {
                  "$CEL=high.tga\n");
        },
        success, 0, Outputs::kBothNew,
-       [] { Limit(RLIMIT_AS, rlim_t{24} << 20); }, false, true},
+       [] { Limit(RLIMIT_AS, rlim_t{24} << 20); }, false, true, "", false,
+       [](const TempDir& d) {
+         EXPECT_EQ(
+             d.Read("out/m.INC"),
+             "Const\r\n"
+             "     A_LEFT   = 0;\r\n     A_TOP    = 0;\r\n"
+             "     A_WIDTH  = 6000;\r\n     A_HEIGHT = 1;\r\n"
+             "     A_CEL_0_LEFT   = 0;\r\n     A_CEL_0_TOP    = 0;\r\n"
+             "     A_CEL_0_WIDTH  = 6000;\r\n     A_CEL_0_HEIGHT = 1;\r\n"
+             "     B_LEFT   = 0;\r\n     B_TOP    = 1;\r\n"
+             "     B_WIDTH  = 1;\r\n     B_HEIGHT = 6000;\r\n"
+             "     B_CEL_0_LEFT   = 0;\r\n     B_CEL_0_TOP    = 1;\r\n"
+             "     B_CEL_0_WIDTH  = 1;\r\n     B_CEL_0_HEIGHT = 6000;\r\n");
+         EXPECT_TRUE(
+             d.Read("out/m.TGA") ==
+             MergedHeader(6000, 6001) +
+                 Compose(6000, 6001, {{0, 0, 6000, 1, 1}, {0, 1, 1, 6000, 2}}));
+       }},
       {"cel is a directory",
        [](const TempDir& d) {
          fs::create_directory(d.Path("cel.tga"));
@@ -274,7 +297,8 @@ TEST(Faults, EveryFaultEndsCleanly) {
                              "$CEL=cel.tga\r\n\0",
                              51));
        },
-       success, 0, Outputs::kBothNew},
+       success, 0, Outputs::kBothNew, nullptr, false, false, "", false,
+       ExpectTheTwoByTwoMerge},
       {"merge file with a line of 8 MB",
        [](const TempDir& d) {
          d.Write("cel.tga", PatternTGA(2, 2, 1).Bytes());
@@ -282,7 +306,8 @@ TEST(Faults, EveryFaultEndsCleanly) {
                  "; " + std::string(8 << 20, 'x') +
                      "\r\n$OUTPUTDIR=out\r\n$STRIP=s\r\n$CEL=cel.tga\r\n");
        },
-       success, 0, Outputs::kBothNew},
+       success, 0, Outputs::kBothNew, nullptr, false, false, "", false,
+       ExpectTheTwoByTwoMerge},
       {"merge file of 100,000 lines",
        [](const TempDir& d) {
          std::string text;
@@ -326,21 +351,15 @@ TEST(Faults, EveryFaultEndsCleanly) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exit_status, c.exit_status);
     EXPECT_EQ(dir.ListNames("out"), listing);  // no temporary left
-    const bool new_inc = c.outputs != Outputs::kUnchanged;
-    const bool new_tga = c.outputs == Outputs::kBothNew;
-    EXPECT_EQ(dir.Read("out/m.INC") == kOldInc, !new_inc);
-    EXPECT_EQ(dir.Read("out/m.TGA") == kOldTga, !new_tga);
-    if (new_inc) {
-      EXPECT_EQ(dir.Read("out/m.INC").substr(0, 7), "Const\r\n");
+    if (c.outputs == Outputs::kUnchanged) {
+      EXPECT_EQ(dir.Read("out/m.INC"), kOldInc);
+      EXPECT_EQ(dir.Read("out/m.TGA"), kOldTga);
     }
+    // A case whose outputs are new says what they hold.
+    EXPECT_EQ(c.check != nullptr, c.outputs == Outputs::kBothNew);
     if (c.check) c.check(dir);
   }
 }
-
-// Interrupts on the real binary: the run ends by the same signal, leaves no
-// temporary behind, and every target is as it was, except an include file
-// already committed. Not under valgrind, which handles the signals itself.
-const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
 void PrepareOutputs(const TempDir& dir) {
   fs::create_directory(dir.Path("out"));
@@ -348,14 +367,56 @@ void PrepareOutputs(const TempDir& dir) {
   dir.Write("out/m.TGA", kOldTga);
 }
 
-std::string Temporary(const TempDir& dir) {
-  for (const auto& entry : fs::directory_iterator(dir.Path("out"))) {
-    if (entry.path().filename().string().rfind(".plenkart-", 0) == 0) {
-      return entry.path().string();
-    }
+// A cel changed after its load fails the save with the message its load
+// would have given. The merge file names the cel and then a FIFO: the tool
+// has loaded the cel once it opens the FIFO, and waits there while the test
+// changes the cel.
+TEST(Faults, ACelChangedBetweenLoadAndSaveChangesNeitherOutput) {
+  const std::string cel = PatternTGA(64, 64, 1).Bytes();  // not kept
+  const struct {
+    const char* name;
+    std::function<void(const TempDir&)> change;
+    const char* message;
+  } cases[] = {
+      {"deleted", [](const TempDir& d) { fs::remove(d.Path("cel.tga")); },
+       "File not found"},
+      {"cut short",
+       [&](const TempDir& d) { d.Write("cel.tga", cel.substr(0, 5000)); },
+       "Read beyond end of file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    PrepareOutputs(dir);
+    dir.Write("cel.tga", cel);
+    ASSERT_EQ(mkfifo(dir.Path("hold.tga").c_str(), 0666), 0);
+    dir.Write("m.mrg",
+              "$OUTPUTDIR=out\n$STRIP=s\n$CEL=cel.tga\n$CEL=hold.tga\n");
+    ChildOptions options;
+    options.working_directory = dir.path();
+    RunningChild child(ToolCommand({"m.mrg"}), options);
+    const int hold = open(dir.Path("hold.tga").c_str(), O_WRONLY);
+    ASSERT_GE(hold, 0);
+    c.change(dir);
+    const std::string held = PatternTGA(2, 2, 2).Bytes();
+    EXPECT_EQ(write(hold, held.data(), held.size()),
+              static_cast<ssize_t>(held.size()));
+    close(hold);
+    const ChildResult r = child.Wait();
+    EXPECT_EQ(r.out,
+              kBanner + kLoading + kBuilding + kSaving + ErrorLine(c.message));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(dir.ListNames("out"), "m.INC m.TGA");
+    EXPECT_EQ(dir.Read("out/m.INC"), kOldInc);
+    EXPECT_EQ(dir.Read("out/m.TGA"), kOldTga);
   }
-  return "";
 }
+
+// Interrupts on the real binary: the run ends by the same signal, leaves no
+// temporary behind, and both outputs are the earlier pair. Not under
+// valgrind, which handles the signals itself.
+const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
 TEST(Interrupts, WhileLoadingNothingChanges) {
   for (const int signal_number : kInterrupts) {
@@ -383,11 +444,29 @@ TEST(Interrupts, WhileLoadingNothingChanges) {
   }
 }
 
-// The tool is caught with the image's temporary on disk and partly written:
-// stopped there, interrupted, then let go.
-TEST(Interrupts, WhileSavingTheTemporaryGoesAndTheEarlierImageStays) {
+// Bytes written so far to the largest file that process `pid` holds open in
+// `dir`, named or not: the image's temporary once the save is under way.
+std::uintmax_t LargestOpenFileIn(int pid, const std::string& dir) {
+  std::uintmax_t largest = 0;
+  std::error_code error;
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& entry : fs::directory_iterator(fds, error)) {
+    const fs::path target = fs::read_symlink(entry.path(), error);
+    if (error || target.string().rfind(dir + "/", 0) != 0) continue;
+    struct stat st;
+    if (stat(entry.path().c_str(), &st) == 0) {
+      largest = std::max<std::uintmax_t>(largest, st.st_size);
+    }
+  }
+  return largest;
+}
+
+// The tool is caught with the image's temporary partly written: stopped
+// there, sent the signal, then let go. SIGKILL, which no process can catch,
+// leaves nothing either: the temporaries have no name before the commit.
+TEST(Interrupts, WhileSavingNeitherOutputChangesAndNothingIsLeft) {
   if (ToolIsWrapped()) GTEST_SKIP() << "a wrapper would take the signals";
-  for (const int signal_number : kInterrupts) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
     SCOPED_TRACE(strsignal(signal_number));
     bool caught = false;
     // A sheet of 8192 x 8192 (192 MiB) takes a tenth of a second or more to
@@ -406,19 +485,16 @@ TEST(Interrupts, WhileSavingTheTemporaryGoesAndTheEarlierImageStays) {
       options.working_directory = dir.path();
       RunningChild child(ToolCommand({"m.mrg"}), options);
       ASSERT_TRUE(child.WaitForOutput(kSaving));
-      // Polled until the image's temporary holds bytes; a run that ends
-      // first renames it away, and the wait gives up.
+      // Polled until the image's temporary holds a few MiB; a run that ends
+      // first closes it, and the wait gives up.
+      constexpr std::uintmax_t kUnderWay = std::uintmax_t{4} << 20;
       const auto give_up = std::chrono::steady_clock::now() + 3s;
-      std::string temporary;
-      std::error_code no_size;
       while (std::chrono::steady_clock::now() < give_up &&
-             ((temporary = Temporary(dir)).empty() ||
-              fs::file_size(temporary, no_size) == 0 || no_size)) {
+             LargestOpenFileIn(child.pid(), dir.Path("out")) < kUnderWay) {
         std::this_thread::sleep_for(100us);
       }
       kill(child.pid(), SIGSTOP);
-      caught = !temporary.empty() && fs::file_size(temporary, no_size) > 0 &&
-               !no_size;
+      caught = LargestOpenFileIn(child.pid(), dir.Path("out")) >= kUnderWay;
       kill(child.pid(), signal_number);
       kill(child.pid(), SIGCONT);
       const ChildResult r = child.Wait();
@@ -426,7 +502,7 @@ TEST(Interrupts, WhileSavingTheTemporaryGoesAndTheEarlierImageStays) {
       EXPECT_EQ(r.signal, signal_number);
       EXPECT_EQ(r.out, kBanner + kLoading + kBuilding + kSaving);
       EXPECT_EQ(dir.ListNames("out"), "m.INC m.TGA");
-      EXPECT_EQ(dir.Read("out/m.INC").substr(0, 7), "Const\r\n");
+      EXPECT_EQ(dir.Read("out/m.INC"), kOldInc);
       EXPECT_EQ(dir.Read("out/m.TGA"), kOldTga);
     }
     EXPECT_TRUE(caught) << "the save was never caught half way";

@@ -37,7 +37,7 @@ void IncludeFile::Add(std::string_view identifier, const Rectangle& rectangle) {
   text_ += RectangleConstants(identifier, rectangle);
 }
 
-void IncludeFile::Close() {
+void IncludeFile::Write() {
   file_.Write(text_.data(), text_.size());
-  file_.Commit();
+  text_ = std::string();
 }

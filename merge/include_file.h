@@ -14,13 +14,15 @@ std::string RectangleConstants(std::string_view identifier,
 
 /// The include file: "Const" and then the constants of every rectangle
 /// added, in order. The text is collected in memory and written in one go by
-/// `Close`; until then an earlier file of that name stays as it was.
+/// `Write`; an earlier file of that name stays as it was until `File()` is
+/// committed.
 class IncludeFile {
  public:
   explicit IncludeFile(const std::string& path);
 
   void Add(std::string_view identifier, const Rectangle& rectangle);
-  void Close();
+  void Write();
+  OutputFile& File() { return file_; }
 
  private:
   OutputFile file_;

@@ -19,20 +19,31 @@ TEST(RectangleConstants, FourAlignedUpperCaseLines) {
             "     HERO WALK-\xe9_HEIGHT = 0;\r\n");
 }
 
-TEST(IncludeFile, WritesConstThenEveryRectangleOnClose) {
+TEST(IncludeFile, WritesConstThenEveryRectangleOnCommit) {
   TempDir dir;
   dir.Write("HERO.INC", "earlier");
   {
     IncludeFile file(dir.Path("HERO.INC"));
     file.Add("fx", {0, 48, 8, 8});
+    file.Add("fx_CEL_0", {0, 48, 8, 8});
+    file.Write();
     EXPECT_EQ(dir.Read("HERO.INC"), "earlier");
-    file.Close();
+    file.File().Commit();
   }
   EXPECT_EQ(dir.Read("HERO.INC"),
-            "Const\r\n" + RectangleConstants("FX", {0, 48, 8, 8}));
+            "Const\r\n"
+            "     FX_LEFT   = 0;\r\n"
+            "     FX_TOP    = 48;\r\n"
+            "     FX_WIDTH  = 8;\r\n"
+            "     FX_HEIGHT = 8;\r\n"
+            "     FX_CEL_0_LEFT   = 0;\r\n"
+            "     FX_CEL_0_TOP    = 48;\r\n"
+            "     FX_CEL_0_WIDTH  = 8;\r\n"
+            "     FX_CEL_0_HEIGHT = 8;\r\n");
   {
     IncludeFile file(dir.Path("EMPTY.INC"));
-    file.Close();
+    file.Write();
+    file.File().Commit();
   }
   EXPECT_EQ(dir.Read("EMPTY.INC"), "Const\r\n");
   EXPECT_EQ(dir.ListNames(), "EMPTY.INC HERO.INC");

@@ -56,24 +56,31 @@ void TMerge::DoMerge() {
                   " x " + std::to_string(layout.height) +
                   "), the limit is 65535 x 65535 !");
   }
-  IncludeFile include_file(output_dir_ + base_name_ + ".INC");
+  auto include_file =
+      std::make_unique<IncludeFile>(output_dir_ + base_name_ + ".INC");
   for (const PlacedStrip& strip : layout.strips) {
     const std::string& name = strip.strip->Name();
-    include_file.Add(name, strip.area);
+    include_file->Add(name, strip.area);
     int cel_number = 0;
     for (const PlacedCel& cel : strip.cels) {
-      include_file.Add(name + "_CEL_" + std::to_string(cel_number++),
-                       CelArea(strip, cel));
+      include_file->Add(name + "_CEL_" + std::to_string(cel_number++),
+                        CelArea(strip, cel));
     }
   }
-  include_file.Close();
+  include_file->Write();
+  include_file_ = std::move(include_file);
   merged_image_ = TTGALoader::CreateBlank(static_cast<int>(layout.width),
                                           static_cast<int>(layout.height));
   layout_ = std::move(layout);
 }
 
-void TMerge::SaveMerge() const {
+void TMerge::SaveMerge() {
   if (!merged_image_) throw Failure("[Internal] Merged Image not Complete !");
-  WriteMergedImage(output_dir_ + base_name_ + ".TGA", merged_image_->Header(),
-                   layout_);
+  OutputFile image(output_dir_ + base_name_ + ".TGA");
+  WriteMergedImage(image, merged_image_->Header(), layout_);
+  // The image first: should the process die between the two renames, the
+  // include file, the one a build compiles, is still the earlier one and
+  // older than its inputs, so the next build makes both again.
+  OutputFile::CommitTogether({&image, &include_file_->File()});
+  include_file_.reset();
 }

@@ -8,6 +8,7 @@
 
 #include "image/kept_pixels.h"
 #include "image/tga_image.h"
+#include "merge/include_file.h"
 #include "merge/layout.h"
 #include "merge/strip.h"
 
@@ -17,7 +18,9 @@ inline constexpr std::int64_t kMaxMergedSide = 65535;
 inline constexpr std::size_t kKeptPixelBytes = std::size_t{4} << 20;
 
 /// One run of the tool: the strips read from a merge file, their layout, and
-/// the two outputs, the merged image and the include file.
+/// the two outputs, the merged image and the include file. The two are one
+/// result: both are put in place together at the end of `SaveMerge`, and
+/// until then both stay as they were.
 class TMerge {
  public:
   /// The output directory starts as the current directory.
@@ -26,13 +29,13 @@ class TMerge {
   /// Reads the merge file and loads every cel it names, in order.
   void LoadMergeFile(const std::string& file_name);
 
-  /// Lays the strips out, writes the include file and makes the merged
-  /// image's header.
+  /// Lays the strips out, writes the include file (not yet in its place) and
+  /// makes the merged image's header.
   void DoMerge();
 
   /// Composes the merged image laid out by `DoMerge` and writes it, reading
-  /// the cels' pixels as it goes.
-  void SaveMerge() const;
+  /// the cels' pixels as it goes, then puts both outputs in place.
+  void SaveMerge();
 
   const std::string& OutputDir() const { return output_dir_; }
   const std::string& BaseName() const { return base_name_; }
@@ -48,6 +51,7 @@ class TMerge {
   KeptPixelBudget kept_pixels_{kKeptPixelBytes};
   Layout layout_;
   std::unique_ptr<TTGALoader> merged_image_;
+  std::unique_ptr<IncludeFile> include_file_;
 };
 
 #endif  // PLENKART_MERGE_MERGE_JOB_H_

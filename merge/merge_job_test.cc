@@ -7,6 +7,8 @@
 #include <functional>
 
 #include "platform/failure.h"
+#include "platform/output_file.h"
+#include "test_support/composition.h"
 #include "test_support/temp_dir.h"
 #include "test_support/tga_fixture.h"
 
@@ -144,9 +146,9 @@ TEST_F(TMergeTest, OutputDirAndBaseName) {
 }
 
 // The cels are read again while the image is saved: one changed since the
-// load fails there with the message its load would have given, the include
-// file written by DoMerge stays and so does the earlier image.
-TEST_F(TMergeTest, ACelChangedBetweenThePhasesFailsTheSave) {
+// load fails there with the message its load would have given, and both
+// outputs stay the earlier pair, with temporaries with or without a name.
+TEST_F(TMergeTest, ACelChangedBetweenThePhasesFailsTheSaveAndChangesNothing) {
   const std::string big = PatternTGA(64, 64, 3).Bytes();  // not kept
   const struct {
     const char* name;
@@ -160,23 +162,54 @@ TEST_F(TMergeTest, ACelChangedBetweenThePhasesFailsTheSave) {
        [&](const TempDir& d) { d.Write("big.tga", big.substr(0, 4000)); },
        "Read beyond end of file"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    dir_.Write("big.tga", big);
-    dir_.Write("m.TGA", "earlier image");
-    TMerge merge;
-    ASSERT_EQ(Load(merge,
-                   "$OUTPUTDIR=@\n$STRIP=s\n$CEL=@/a.tga\n"
-                   "$CEL=@/big.tga\n"),
-              "");
-    merge.DoMerge();
-    c.change(dir_);
-    EXPECT_THAT([&] { merge.SaveMerge(); },
-                ThrowsMessage<Failure>(StrEq(c.message)));
-    EXPECT_EQ(dir_.Read("m.TGA"), "earlier image");
-    EXPECT_EQ(dir_.Read("m.INC").substr(0, 7), "Const\r\n");
-    EXPECT_EQ(dir_.ListNames().find(".plenkart-"), std::string::npos);
+  for (const bool unnamed : {true, false}) {
+    AllowUnnamedTemporaries(unnamed);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (unnamed ? ", unnamed" : ", named"));
+      dir_.Write("big.tga", big);
+      dir_.Write("m.TGA", "earlier image");
+      dir_.Write("m.INC", "earlier include file");
+      {
+        TMerge merge;
+        ASSERT_EQ(Load(merge,
+                       "$OUTPUTDIR=@\n$STRIP=s\n$CEL=@/a.tga\n"
+                       "$CEL=@/big.tga\n"),
+                  "");
+        merge.DoMerge();
+        c.change(dir_);
+        EXPECT_THAT([&] { merge.SaveMerge(); },
+                    ThrowsMessage<Failure>(StrEq(c.message)));
+      }
+      EXPECT_EQ(dir_.Read("m.TGA"), "earlier image");
+      EXPECT_EQ(dir_.Read("m.INC"), "earlier include file");
+      EXPECT_EQ(dir_.ListNames().find(".plenkart-"), std::string::npos);
+    }
   }
+  AllowUnnamedTemporaries(true);
+}
+
+// Until SaveMerge ends, the include file written by DoMerge is not in place.
+TEST_F(TMergeTest, BothOutputsChangeAtTheEndOfTheSave) {
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    AllowUnnamedTemporaries(unnamed);
+    dir_.Write("m.TGA", "earlier image");
+    dir_.Write("m.INC", "earlier include file");
+    TMerge merge;
+    ASSERT_EQ(Load(merge, "$OUTPUTDIR=@\n$STRIP=s\n$CEL=@/b.tga\n"), "");
+    merge.DoMerge();
+    EXPECT_EQ(dir_.Read("m.INC"), "earlier include file");
+    merge.SaveMerge();
+    EXPECT_EQ(dir_.Read("m.INC"),
+              "Const\r\n"
+              "     S_LEFT   = 0;\r\n     S_TOP    = 0;\r\n"
+              "     S_WIDTH  = 4;\r\n     S_HEIGHT = 1;\r\n"
+              "     S_CEL_0_LEFT   = 0;\r\n     S_CEL_0_TOP    = 0;\r\n"
+              "     S_CEL_0_WIDTH  = 4;\r\n     S_CEL_0_HEIGHT = 1;\r\n");
+    EXPECT_EQ(dir_.Read("m.TGA"), MergedHeader(4, 1) + PatternPixels(4, 1, 2));
+    EXPECT_EQ(dir_.ListNames(), "a.tga b.tga bad.tga m.INC m.TGA m.mrg");
+  }
+  AllowUnnamedTemporaries(true);
 }
 
 TEST(TMergeLayout, SaveMergeBeforeDoMergeFails) {

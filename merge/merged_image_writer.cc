@@ -5,7 +5,6 @@
 
 #include "merge/bands.h"
 #include "platform/input_file_cache.h"
-#include "platform/output_file.h"
 
 namespace {
 
@@ -65,10 +64,9 @@ void ComposeBand(const Layout& layout, std::size_t& first_strip,
 
 }  // namespace
 
-void WriteMergedImage(const std::string& path, const TTGAHeader& header,
+void WriteMergedImage(OutputFile& file, const TTGAHeader& header,
                       const Layout& layout, std::size_t band_bytes,
                       std::size_t open_files) {
-  OutputFile file(path);
   const TGAHeaderBytes header_bytes = EncodeTGAHeader(header);
   file.Write(header_bytes.data(), header_bytes.size());
   const std::size_t row_bytes = static_cast<std::size_t>(layout.width) * 3;
@@ -93,5 +91,4 @@ void WriteMergedImage(const std::string& path, const TTGAHeader& header,
       file.Write(buffer.data, static_cast<std::size_t>(band.rows) * row_bytes);
     }
   }
-  file.Commit();
 }

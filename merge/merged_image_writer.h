@@ -6,18 +6,18 @@
 
 #include "image/tga_header.h"
 #include "merge/layout.h"
+#include "platform/output_file.h"
 
 /// Bytes of merged rows composed at a time.
 inline constexpr std::size_t kBandBytes = std::size_t{2} << 20;
 /// Cel files kept open from one band to the next.
 inline constexpr std::size_t kOpenCelFiles = 64;
 
-/// Writes the merged image: `header`, then the pixels composed band by band,
-/// each band black where no cel stands and each cel's rows read straight into
-/// their place, and written with one call. An earlier file of that name is
-/// replaced only once the whole image is written. Memory and open files stay
-/// within `band_bytes` and `open_files` whatever the image's size.
-void WriteMergedImage(const std::string& path, const TTGAHeader& header,
+/// Writes the merged image into `file`: `header`, then the pixels composed
+/// band by band, each band black where no cel stands and each cel's rows read
+/// straight into their place, and written with one call. Memory and open
+/// files stay within `band_bytes` and `open_files` whatever the image's size.
+void WriteMergedImage(OutputFile& file, const TTGAHeader& header,
                       const Layout& layout, std::size_t band_bytes = kBandBytes,
                       std::size_t open_files = kOpenCelFiles);
 

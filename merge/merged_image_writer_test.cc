@@ -74,17 +74,19 @@ TEST(WriteMergedImage, EveryBandSizeGivesTheSameImage) {
     const Layout layout = LayOut(loaded);
     ASSERT_EQ(layout.width, width);
     ASSERT_EQ(layout.height, height);
-    WriteMergedImage(dir.Path("m.TGA"),
-                     TTGALoader::CreateBlank(width, height)->Header(), layout,
-                     c.band_bytes, c.open_files);
+    OutputFile file(dir.Path("m.TGA"));
+    WriteMergedImage(file, TTGALoader::CreateBlank(width, height)->Header(),
+                     layout, c.band_bytes, c.open_files);
+    file.Commit();
     EXPECT_EQ(dir.Read("m.TGA"), expected);
   }
 }
 
 TEST(WriteMergedImage, AnEmptyLayoutIsTheHeaderAlone) {
   TempDir dir;
-  WriteMergedImage(dir.Path("m.TGA"), TTGALoader::CreateBlank(0, 0)->Header(),
-                   Layout());
+  OutputFile file(dir.Path("m.TGA"));
+  WriteMergedImage(file, TTGALoader::CreateBlank(0, 0)->Header(), Layout());
+  file.Commit();
   EXPECT_EQ(dir.Read("m.TGA"), MergedHeader(0, 0));
 }
 

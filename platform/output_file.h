@@ -3,14 +3,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 /// A file written in full or not at all: the bytes go to a temporary file in
-/// the target's directory, which `Commit` renames over the target. Destroyed
-/// without a commit, or interrupted by a signal, it removes the temporary and
-/// the target stays as it was. A target that is a symbolic link is written
-/// through: the file the link finally names is the one replaced. A file with
-/// several hard links is replaced by a new one under this name alone.
+/// the target's directory, which a commit puts in the target's place.
+/// Destroyed without a commit, or interrupted by a signal, it leaves nothing
+/// and the target stays as it was. Where the file system allows, the
+/// temporary has no name until the commit, so even a killed process leaves
+/// nothing behind. A target that is a symbolic link is written through: the
+/// file the link finally names is the one replaced. A file with several hard
+/// links is replaced by a new one under this name alone.
 class OutputFile {
  public:
   /// Fails with "File access denied" when the target is a directory or a file
@@ -24,13 +27,32 @@ class OutputFile {
   /// Writes all `size` bytes; a full disk fails with "Disk full".
   void Write(const void* data, std::size_t size);
 
-  /// Closes the temporary and puts it in the target's place.
-  void Commit();
+  /// Puts the file in its target's place.
+  void Commit() { CommitTogether({this}); }
+
+  /// Puts every file in its target's place, in the order given. Everything
+  /// that can fail on its own comes first; the renames follow one another
+  /// with interrupts deferred, so that an interrupt sees all of the targets
+  /// as they were or all of them new.
+  static void CommitTogether(std::initializer_list<OutputFile*> files);
 
  private:
+  // Closes the file and gives it its temporary name; returns with interrupts
+  // deferred by the caller.
+  void Name();
+  // Renames the named temporary over the target.
+  void PutInPlace();
+
   std::string path_;
-  std::string temp_path_;
+  std::string temp_path_;      // registered for interrupts while not empty
   std::intptr_t handle_ = -1;  // a file descriptor or a Windows HANDLE
+  // The temporary goes with the process until the commit: it has no name
+  // yet, or on Windows it is marked for deletion.
+  bool vanishes_ = false;
 };
+
+/// Test seam: whether temporaries may be made without a name where the file
+/// system allows it (the default), or always get one at once.
+void AllowUnnamedTemporaries(bool allowed);
 
 #endif  // PLENKART_PLATFORM_OUTPUT_FILE_H_

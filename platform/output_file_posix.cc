@@ -12,15 +12,37 @@
 
 namespace {
 
+bool unnamed_allowed = true;
+
 int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
-// Creates a new temporary in `directory` with the permissions a plain create
-// would give, so the umask applies.
-int CreateTemporary(const std::string& directory, std::string* temp_path) {
+std::string FreshTemporaryName(const std::string& directory) {
   static unsigned counter = 0;
+  return directory + ".plenkart-" + std::to_string(getpid()) + "-" +
+         std::to_string(counter++) + ".tmp";
+}
+
+// A file without a name in `directory`, or -1 where the system or the file
+// system does not make one. Linking it to a name later goes through
+// /proc/self/fd, which needs no privilege, so without /proc there is none.
+int CreateUnnamed(const std::string& directory) {
+#ifdef O_TMPFILE
+  static const bool proc_fd = access("/proc/self/fd", X_OK) == 0;
+  if (!unnamed_allowed || !proc_fd) return -1;
+  const std::string where = directory.empty() ? "." : directory;
+  // The mode applies, with the umask, as for a plain create.
+  return open(where.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#else
+  (void)directory;
+  return -1;
+#endif
+}
+
+// Creates a new named temporary in `directory` with the permissions a plain
+// create would give, so the umask applies.
+int CreateNamed(const std::string& directory, std::string* temp_path) {
   for (;;) {
-    *temp_path = directory + ".plenkart-" + std::to_string(getpid()) + "-" +
-                 std::to_string(counter++) + ".tmp";
+    *temp_path = FreshTemporaryName(directory);
     const int fd =
         open(temp_path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
@@ -37,6 +59,8 @@ void RemoveTemporary(const std::string& temp_path) {
 
 }  // namespace
 
+void AllowUnnamedTemporaries(bool allowed) { unnamed_allowed = allowed; }
+
 // Through symbolic links: the link stays, and the file it names is replaced.
 OutputFile::OutputFile(std::string path) : path_(FinalTarget(path)) {
   struct stat target;
@@ -45,9 +69,14 @@ OutputFile::OutputFile(std::string path) : path_(FinalTarget(path)) {
     if (S_ISDIR(target.st_mode)) ThrowFileError(EISDIR, path_);
     if (access(path_.c_str(), W_OK) != 0) ThrowLastError(path_);
   }
-  {
+  const std::string directory = DirectoryPrefix(path_);
+  handle_ = CreateUnnamed(directory);
+  vanishes_ = Fd(handle_) >= 0;
+  if (!vanishes_) {
+    // Any failure here is met again, with its own message, by the named
+    // create; a file system without unnamed files only takes this way.
     const DeferInterrupts deferred;
-    handle_ = CreateTemporary(DirectoryPrefix(path_), &temp_path_);
+    handle_ = CreateNamed(directory, &temp_path_);
     if (Fd(handle_) < 0) {
       temp_path_.clear();
       ThrowLastError(path_);
@@ -58,7 +87,9 @@ OutputFile::OutputFile(std::string path) : path_(FinalTarget(path)) {
   if (exists && fchmod(Fd(handle_), target.st_mode & 07777) != 0) {
     const int error = errno;
     close(Fd(handle_));
-    RemoveTemporary(temp_path_);
+    handle_ = -1;
+    if (!temp_path_.empty()) RemoveTemporary(temp_path_);
+    temp_path_.clear();
     ThrowFileError(error, path_);
   }
 }
@@ -85,14 +116,37 @@ void OutputFile::Write(const void* data, std::size_t size) {
   }
 }
 
-void OutputFile::Commit() {
+void OutputFile::CommitTogether(std::initializer_list<OutputFile*> files) {
+  const DeferInterrupts deferred;
+  for (OutputFile* file : files) file->Name();
+  for (OutputFile* file : files) file->PutInPlace();
+}
+
+void OutputFile::Name() {
   const int fd = Fd(handle_);
+  if (vanishes_) {
+    vanishes_ = false;
+    const std::string directory = DirectoryPrefix(path_);
+    const std::string proc_path = "/proc/self/fd/" + std::to_string(fd);
+    for (;;) {
+      temp_path_ = FreshTemporaryName(directory);
+      if (linkat(AT_FDCWD, proc_path.c_str(), AT_FDCWD, temp_path_.c_str(),
+                 AT_SYMLINK_FOLLOW) == 0) {
+        break;
+      }
+      if (errno != EEXIST) {
+        temp_path_.clear();
+        ThrowLastError(path_);
+      }
+    }
+    RegisterTemporary(temp_path_);
+  }
   handle_ = -1;
   if (close(fd) != 0) ThrowLastError(path_);
-  const DeferInterrupts deferred;
-  if (rename(temp_path_.c_str(), path_.c_str()) != 0) {
-    ThrowLastError(path_);
-  }
+}
+
+void OutputFile::PutInPlace() {
+  if (rename(temp_path_.c_str(), path_.c_str()) != 0) ThrowLastError(path_);
   ForgetTemporary(temp_path_);
   temp_path_.clear();
 }

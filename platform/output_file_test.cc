@@ -98,6 +98,68 @@ TEST(OutputFile, AFullDiskFailsAndLeavesTheTargetAsItWas) {
   EXPECT_EQ(dir.ListNames(), "out.bin");
 }
 
+// Until the commit, the directory holds nothing new where the file system
+// gives files without a name (every file system the tests run on), and a
+// registered temporary otherwise.
+TEST(OutputFile, BeforeTheCommitTheTemporaryHasANameOnlyInTheFallback) {
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    AllowUnnamedTemporaries(unnamed);
+    TempDir dir;
+    dir.Write("out.bin", "old");
+    {
+      OutputFile file(dir.Path("out.bin"));
+      file.Write("new", 3);
+      const std::string listing = dir.ListNames();
+      if (unnamed) {
+        EXPECT_EQ(listing, "out.bin");
+      } else {
+        EXPECT_THAT(listing, ::testing::MatchesRegex(
+                                 R"(\.plenkart-[0-9]+-[0-9]+\.tmp out\.bin)"));
+      }
+      file.Commit();
+    }
+    EXPECT_EQ(dir.Read("out.bin"), "new");
+    EXPECT_EQ(dir.ListNames(), "out.bin");
+  }
+  AllowUnnamedTemporaries(true);
+}
+
+// A failure putting one file of a set in place leaves every target of the
+// set as it was when it comes first, and takes every temporary away.
+TEST(OutputFile, CommitTogetherPutsEveryFileInPlaceOrNone) {
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    AllowUnnamedTemporaries(unnamed);
+    TempDir dir;
+    dir.Write("a.bin", "old a");
+    dir.Write("b.bin", "old b");
+    {
+      OutputFile a(dir.Path("a.bin"));
+      OutputFile b(dir.Path("b.bin"));
+      a.Write("new a", 5);
+      b.Write("new b", 5);
+      EXPECT_EQ(dir.Read("a.bin"), "old a");
+      OutputFile::CommitTogether({&a, &b});
+    }
+    EXPECT_EQ(dir.Read("a.bin"), "new a");
+    EXPECT_EQ(dir.Read("b.bin"), "new b");
+    {
+      OutputFile a(dir.Path("a.bin"));
+      OutputFile b(dir.Path("b.bin"));
+      a.Write("newer a", 7);
+      // A directory where the first target was: its rename fails.
+      std::filesystem::remove(dir.Path("a.bin"));
+      std::filesystem::create_directory(dir.Path("a.bin"));
+      dir.Write("a.bin/x", "");
+      EXPECT_THROW(OutputFile::CommitTogether({&a, &b}), Failure);
+    }
+    EXPECT_EQ(dir.Read("b.bin"), "new b");
+    EXPECT_EQ(dir.ListNames(), "a.bin b.bin");
+  }
+  AllowUnnamedTemporaries(true);
+}
+
 TEST(OutputFile, ANameWithANulByteIsRefused) {
   TempDir dir;
   EXPECT_THAT([&] { OutputFile file(dir.Path(std::string("out\0.bin", 8))); },

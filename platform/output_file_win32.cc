@@ -11,9 +11,22 @@
 
 namespace {
 
+bool delete_pending_allowed = true;
+
 HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
+// A file marked for deletion goes when its last handle closes, a process
+// that ends any way at all included; cleared, it stays.
+bool MarkForDeletion(HANDLE h, bool marked) {
+  FILE_DISPOSITION_INFO info = {};
+  info.DeleteFile = marked ? TRUE : FALSE;
+  return SetFileInformationByHandle(h, FileDispositionInfo, &info,
+                                    sizeof info) != 0;
+}
+
 }  // namespace
+
+void AllowUnnamedTemporaries(bool allowed) { delete_pending_allowed = allowed; }
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   const DWORD attributes = GetFileAttributesA(NativePath(path_));
@@ -28,12 +41,15 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
                  std::to_string(GetCurrentProcessId()) + "-" +
                  std::to_string(counter++) + ".tmp";
     // Deletable while open, so that an interrupt can remove it.
-    const HANDLE h =
-        CreateFileA(temp_path_.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
-                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h = CreateFileA(temp_path_.c_str(), GENERIC_WRITE | DELETE,
+                                 FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       handle_ = reinterpret_cast<std::intptr_t>(h);
       RegisterTemporary(temp_path_);
+      // Where the file system takes the mark, a killed process leaves
+      // nothing; elsewhere the temporary is removed as before.
+      vanishes_ = delete_pending_allowed && MarkForDeletion(h, true);
       return;
     }
     if (GetLastError() != ERROR_FILE_EXISTS) {
@@ -70,11 +86,24 @@ void OutputFile::Write(const void* data, std::size_t size) {
   }
 }
 
-void OutputFile::Commit() {
+void OutputFile::CommitTogether(std::initializer_list<OutputFile*> files) {
+  const DeferInterrupts deferred;
+  for (OutputFile* file : files) file->Name();
+  for (OutputFile* file : files) file->PutInPlace();
+}
+
+// The temporary has had its name from the start; here it loses its mark.
+void OutputFile::Name() {
   const HANDLE h = Handle(handle_);
+  if (vanishes_) {
+    if (!MarkForDeletion(h, false)) ThrowLastError(path_);
+    vanishes_ = false;
+  }
   handle_ = -1;
   if (!CloseHandle(h)) ThrowLastError(path_);
-  const DeferInterrupts deferred;
+}
+
+void OutputFile::PutInPlace() {
   if (!MoveFileExA(temp_path_.c_str(), path_.c_str(),
                    MOVEFILE_REPLACE_EXISTING)) {
     ThrowLastError(path_);
