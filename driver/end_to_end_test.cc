@@ -85,10 +85,74 @@ TEST(EndToEnd, LoadingFailures) {
   EXPECT_EQ(dir.ListNames(), "cel.mrg token.mrg");
 }
 
+// `utf8` as UTF-16 bytes with its byte-order mark.
+std::string Utf16WithMark(const std::string& utf8, bool big_endian) {
+  std::u16string units;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80) {
+      units += char16_t{b};
+      i += 1;
+    } else {  // two-byte sequences are all these tests use
+      units += static_cast<char16_t>(((b & 0x1F) << 6) | (utf8[i + 1] & 0x3F));
+      i += 2;
+    }
+  }
+  std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t u : units) {
+    const char high = static_cast<char>(u >> 8), low = static_cast<char>(u);
+    out += big_endian ? std::string{high, low} : std::string{low, high};
+  }
+  return out;
+}
+
+// The same merge file as editors and shells save it: plain, with a UTF-8
+// mark, or in UTF-16 with its mark. Each gives the outputs and the messages
+// of the plain file, line numbers included.
+TEST(EndToEnd, MergeFilesInEveryEncodingEditorsWrite) {
+  const std::string good =
+      "$OUTPUTDIR = out\r\n$STRIP = H\xC3\xA9ros\r\n$CEL = "
+      "h\xC3\xA9ros.tga\r\n";
+  const std::string bad = "; comment\r\n$STRIP = a\r\n\r\n$B\xC3\xA9 = x\r\n";
+  const struct {
+    const char* name;
+    std::function<std::string(const std::string&)> encode;
+  } encodings[] = {
+      {"UTF-8 without a mark", [](const std::string& t) { return t; }},
+      {"UTF-8 with a mark",
+       [](const std::string& t) { return "\xEF\xBB\xBF" + t; }},
+      {"UTF-16LE",
+       [](const std::string& t) { return Utf16WithMark(t, false); }},
+      {"UTF-16BE", [](const std::string& t) { return Utf16WithMark(t, true); }},
+  };
+  for (const auto& e : encodings) {
+    SCOPED_TRACE(e.name);
+    TempDir dir;
+    fs::create_directory(dir.Path("out"));
+    dir.Write("h\xC3\xA9ros.tga", PatternTGA(3, 2, 1).Bytes());
+    dir.Write("m.mrg", e.encode(good));
+    dir.Write("bad.mrg", e.encode(bad));
+    const ChildResult r = RunTool({"m.mrg"}, dir.path());
+    EXPECT_EQ(r.out, SuccessLines("out/m"));
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(dir.Read("out/m.INC"),
+              ExpectedInclude({{"H\xC3\xA9ROS", 0, 0, 3, 2},
+                               {"H\xC3\xA9ROS_CEL_0", 0, 0, 3, 2}}));
+    EXPECT_EQ(dir.Read("out/m.TGA"),
+              MergedHeader(3, 2) + PatternPixels(3, 2, 1));
+    const ChildResult failed = RunTool({"bad.mrg"}, dir.path());
+    EXPECT_EQ(
+        failed.out,
+        kBanner + kLoading + ErrorLine("Unknown Token \"$B\xC3\xA9\". Line 4"));
+    EXPECT_EQ(failed.exit_status, 1);
+  }
+}
+
 struct CelFile {
   std::string name;
   int width, height, seed;
   bool top_first;
+  bool right_to_left = false;  // each row stored from its rightmost pixel
 };
 
 struct LayoutCase {
@@ -184,6 +248,19 @@ TEST(EndToEnd, LayoutAndBothOutputs) {
         {"MIXED_CEL_1", 4, 0, 4, 3}},
        {{0, 0, 4, 3, 11}, {4, 0, 4, 3, 11}},
        ""},
+      {"cels stored right to left, read whole at load or at the save",
+       {{"a.tga", 100, 20, 12, true, true},
+        {"b.tga", 100, 20, 13, false, true},
+        {"c.tga", 3, 2, 14, false, true}},
+       "$STRIP=r\n$CEL=a.tga\n$CEL=b.tga\n$CEL=c.tga\n",
+       203,
+       20,
+       {{"R", 0, 0, 203, 20},
+        {"R_CEL_0", 0, 0, 100, 20},
+        {"R_CEL_1", 100, 0, 100, 20},
+        {"R_CEL_2", 200, 0, 3, 2}},
+       {{0, 0, 100, 20, 12}, {100, 0, 100, 20, 13}, {200, 0, 3, 2, 14}},
+       ""},
       {"an empty merge file", {}, "", 0, 0, {}, {}, "Const\r\n"},
   };
   const std::vector<ImageDecoder> decoders = IndependentDecoders();
@@ -194,9 +271,12 @@ TEST(EndToEnd, LayoutAndBothOutputs) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     for (const CelFile& cel : c.cels) {
-      dir.Write(
-          cel.name,
-          PatternTGA(cel.width, cel.height, cel.seed, cel.top_first).Bytes());
+      TGAFixture f = PatternTGA(cel.width, cel.height, cel.seed, cel.top_first);
+      if (cel.right_to_left) {
+        f.descriptor |= 0x10;
+        f.pixels = MirrorRows(f.pixels, cel.width);
+      }
+      dir.Write(cel.name, f.Bytes());
     }
     dir.Write("HERO.MRG", c.merge_file);
     const ChildResult r = RunTool({"HERO.MRG"}, dir.path());

@@ -317,6 +317,7 @@ TEST(Faults, EveryFaultEndsCleanly) {
        failed_load + ErrorLine("Unknown Token \"$BAD\". Line 100000"), 1,
        Outputs::kUnchanged},
   };
+  std::string skipped;
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.native_only && (kSanitized || ToolIsWrapped())) continue;
@@ -327,7 +328,7 @@ TEST(Faults, EveryFaultEndsCleanly) {
       disk = std::make_unique<SmallDisk>(dir.Path("out"));
       if (!disk->mounted()) {
         // The same path is covered in-process by the full-disk seam.
-        std::cout << "skipped (tmpfs cannot be mounted): " << c.name << "\n";
+        skipped += std::string(skipped.empty() ? "" : "; ") + c.name;
         continue;
       }
     }
@@ -358,6 +359,11 @@ TEST(Faults, EveryFaultEndsCleanly) {
     // A case whose outputs are new says what they hold.
     EXPECT_EQ(c.check != nullptr, c.outputs == Outputs::kBothNew);
     if (c.check) c.check(dir);
+  }
+  if (!skipped.empty()) {
+    GTEST_SKIP() << "a tmpfs cannot be mounted here (not root, or no mount "
+                    "rights), so these cases did not run: "
+                 << skipped;
   }
 }
 

@@ -19,7 +19,6 @@ int main(int argc, char** argv) {
     // Only the banner, the usage text, the failure line or setting up the
     // merge job can get here.
     WriteLine(out, std::string("Error - ") + e.what());
-  } catch (...) {
   }
   // The run went on as if every line had been printed, so both outputs are
   // whole; that a line was lost still fails it, as with any tool whose

@@ -1,8 +1,9 @@
 // Feeds bytes to the reader as a merge file, beside three small cels it may
 // name (a.tga, b.tga stored bottom row first, an empty z.tga), and builds the
 // outputs of whatever loads. Beyond "no crash": every strip name is trimmed,
-// the strips come in the order their names stand in the file, and the saved
-// image equals a composition of the loaded cels made here.
+// the strips come in the order their names stand in the file's text (after
+// its byte-order mark, decoded when it is UTF-16), and the saved image equals
+// a composition of the loaded cels made here.
 
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_dir.h"
+#include "merge/merge_file_text.h"
 #include "merge/merge_job.h"
 #include "platform/failure.h"
 
@@ -82,9 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   static const bool ready = (FuzzDir(/*enter=*/true), WriteCels(), true);
   (void)ready;
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const std::string text =
+      MergeFileText(std::string(reinterpret_cast<const char*>(data), size));
   // Keep every name inside the fuzzing directory.
-  if (text.find('/') != std::string_view::npos) return 0;
+  if (text.find('/') != std::string::npos) return 0;
   WriteFuzzFile("m.mrg", data, size);
 
   TMerge merge;
@@ -99,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (const auto& strip : merge.Strips()) {
     if (!IsTrimmed(strip->Name())) abort();
     const std::size_t at = text.find(strip->Name(), from);
-    if (at == std::string_view::npos) abort();
+    if (at == std::string::npos) abort();
     from = at + strip->Name().size();
   }
   if (!loaded || merge.OutputDir() != output_dir) return 0;

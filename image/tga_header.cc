@@ -30,6 +30,16 @@ TTGAHeader DecodeTGAHeader(const TGAHeaderBytes& b) {
   return h;
 }
 
+TTGAHeader TopFirstHeader(std::uint16_t width, std::uint16_t height) {
+  TTGAHeader h;
+  h.ImageType = 2;
+  h.Width = width;
+  h.Height = height;
+  h.PixelDepth = 24;
+  h.ImageDescriptor = kTopRowFirst;
+  return h;
+}
+
 TGAHeaderBytes EncodeTGAHeader(const TTGAHeader& h) {
   TGAHeaderBytes b{};
   b[0] = h.IDLength;

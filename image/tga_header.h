@@ -7,6 +7,9 @@
 inline constexpr std::size_t kTGAHeaderSize = 18;
 /// `ImageDescriptor` bit set when the first stored row is the top row.
 inline constexpr std::uint8_t kTopRowFirst = 0x20;
+/// `ImageDescriptor` bit set when each stored row starts with its rightmost
+/// pixel.
+inline constexpr std::uint8_t kRightToLeft = 0x10;
 
 /// The 18-byte header at the start of a TGA file, fields in file order;
 /// multi-byte fields are little-endian in the file.
@@ -22,7 +25,7 @@ struct TTGAHeader {
   std::uint16_t Width = 0;               // 12
   std::uint16_t Height = 0;              // 14
   std::uint8_t PixelDepth = 0;           // 16: bits per pixel
-  std::uint8_t ImageDescriptor = 0;      // 17: bit 5 set = top row first
+  std::uint8_t ImageDescriptor = 0;      // 17: bits 5 and 4: row order
 
   bool operator==(const TTGAHeader&) const = default;
 };
@@ -30,6 +33,9 @@ struct TTGAHeader {
 using TGAHeaderBytes = std::array<std::uint8_t, kTGAHeaderSize>;
 
 TTGAHeader DecodeTGAHeader(const TGAHeaderBytes& bytes);
+/// The header of a type-2, 24-bit image of that size, stored top row first
+/// and left to right, with nothing between header and pixels.
+TTGAHeader TopFirstHeader(std::uint16_t width, std::uint16_t height);
 TGAHeaderBytes EncodeTGAHeader(const TTGAHeader& header);
 
 /// Bytes between the header and the pixels: the image ID and, when the

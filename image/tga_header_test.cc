@@ -51,6 +51,12 @@ TEST(TGAHeader, PixelDataOffsetSkipsIdAndAnAnnouncedColourMap) {
   }
 }
 
+TEST(TGAHeader, TopFirstHeaderIsType2At24BitsTopRowFirst) {
+  const TGAHeaderBytes expected = {0, 0, 2, 0, 0, 0, 0, 0,    0,
+                                   0, 0, 0, 3, 1, 2, 0, 0x18, 0x20};
+  EXPECT_EQ(EncodeTGAHeader(TopFirstHeader(259, 2)), expected);
+}
+
 TEST(TGAHeader, PixelBytesDoNotOverflow32Bits) {
   TTGAHeader h;
   h.Width = 65535;

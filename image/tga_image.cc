@@ -29,6 +29,17 @@ StoredRows StoredRowsOf(int height, bool bottom_first, int first_row,
   return {height - first_row - row_count, true};
 }
 
+void MirrorRows(std::uint8_t* first, std::size_t width, std::size_t rows,
+                std::size_t stride) {
+  for (std::size_t r = 0; r < rows; ++r) {
+    std::uint8_t* row = first + r * stride;
+    for (std::size_t left = 0, right = width - 1; left < right;
+         ++left, --right) {
+      std::swap_ranges(row + left * 3, row + left * 3 + 3, row + right * 3);
+    }
+  }
+}
+
 std::unique_ptr<TTGALoader> TTGALoader::CreateFromFile(
     const std::string& file_name, KeptPixelBudget& budget) {
   InputFile file(file_name);
@@ -41,24 +52,29 @@ std::unique_ptr<TTGALoader> TTGALoader::CreateFromFile(
   if (prefix_size < kTGAHeaderSize) throw Failure(kReadBeyondEndOfFile);
   TGAHeaderBytes header_bytes;
   std::copy_n(prefix.begin(), kTGAHeaderSize, header_bytes.begin());
-  TTGAHeader header = DecodeTGAHeader(header_bytes);
+  const TTGAHeader header = DecodeTGAHeader(header_bytes);
   if (header.ImageType != 2) {
     throw Failure(file_name + " is not a type 2 file !");
   }
   if (header.PixelDepth != 24) {
     throw Failure(file_name + " is not a 24 bit file !");
   }
-  const bool bottom_first = (header.ImageDescriptor & kTopRowFirst) == 0;
-  if (bottom_first) header.ImageDescriptor = kTopRowFirst;
 
   const std::uint64_t offset = TGAPixelDataOffset(header);
   const std::uint64_t pixel_bytes = TGAPixelBytes(header);
   const auto make = [&](std::unique_ptr<std::uint8_t[]> kept) {
-    if (kept && bottom_first) {
-      SwapRowsInPlace(kept.get(), std::size_t{header.Width} * 3, header.Height);
+    auto image =
+        std::make_unique<TTGALoader>(Key(), header, file_name, std::move(kept));
+    if (image->kept_) {
+      const std::size_t row_bytes = std::size_t{header.Width} * 3;
+      if (image->BottomFirst()) {
+        SwapRowsInPlace(image->kept_.get(), row_bytes, header.Height);
+      }
+      if (image->RightToLeft()) {
+        MirrorRows(image->kept_.get(), header.Width, header.Height, row_bytes);
+      }
     }
-    return std::make_unique<TTGALoader>(Key(), header, file_name, offset,
-                                        bottom_first, std::move(kept));
+    return image;
   };
   if (pixel_bytes == 0) return make(nullptr);
 
@@ -72,7 +88,8 @@ std::unique_ptr<TTGALoader> TTGALoader::CreateFromFile(
     }
   }
   // Kept pixels: those of the first read, and for a file that cannot be read
-  // again (a pipe, a device) all the rest from it now.
+  // again (a pipe, a device) all the rest from it now, read forward past
+  // what stands before them.
   auto kept = std::make_unique_for_overwrite<std::uint8_t[]>(
       static_cast<std::size_t>(pixel_bytes));
   std::size_t have = 0;
@@ -81,49 +98,43 @@ std::unique_ptr<TTGALoader> TTGALoader::CreateFromFile(
         std::min<std::uint64_t>(prefix_size - offset, pixel_bytes));
     std::copy_n(prefix.begin() + offset, have, kept.get());
   }
+  for (std::uint64_t skip = offset > prefix_size ? offset - prefix_size : 0;
+       skip > 0;) {
+    const std::size_t chunk =
+        static_cast<std::size_t>(std::min<std::uint64_t>(skip, prefix.size()));
+    file.ReadExact(prefix.data(), chunk);
+    skip -= chunk;
+  }
   if (have < pixel_bytes) {
-    if (offset > prefix_size) file.Seek(offset);
     file.ReadExact(kept.get() + have,
                    static_cast<std::size_t>(pixel_bytes) - have);
   }
   return make(std::move(kept));
 }
 
-std::unique_ptr<TTGALoader> TTGALoader::CreateBlank(int width, int height) {
-  TTGAHeader header;
-  header.ImageType = 2;
-  header.Width = static_cast<std::uint16_t>(width);
-  header.Height = static_cast<std::uint16_t>(height);
-  header.PixelDepth = 24;
-  header.ImageDescriptor = kTopRowFirst;
-  return std::make_unique<TTGALoader>(Key(), header, std::string(),
-                                      kTGAHeaderSize, false, nullptr);
-}
-
 void TTGALoader::CopyRows(InputFileCache& files, int first_row, int row_count,
                           std::uint8_t* to, std::size_t stride) const {
   const std::size_t row_bytes = std::size_t{header_.Width} * 3;
   if (row_bytes == 0 || row_count <= 0) return;
-  if (kept_ || file_name_.empty()) {
+  if (kept_) {
     for (int i = 0; i < row_count; ++i, to += stride) {
-      if (kept_) {
-        std::memcpy(to, kept_.get() + (first_row + i) * row_bytes, row_bytes);
-      } else {
-        std::memset(to, 0, row_bytes);
-      }
+      std::memcpy(to, kept_.get() + (first_row + i) * row_bytes, row_bytes);
     }
     return;
   }
   InputFile& file = files.Open(file_name_);
   // The file may have changed since it was loaded.
-  const std::uint64_t end = pixel_offset_ + TGAPixelBytes(header_);
+  const std::uint64_t pixel_offset = TGAPixelDataOffset(header_);
+  const std::uint64_t end = pixel_offset + TGAPixelBytes(header_);
   if (file.Size() && *file.Size() < end) throw Failure(kReadBeyondEndOfFile);
   const StoredRows stored =
-      StoredRowsOf(header_.Height, bottom_first_, first_row, row_count);
+      StoredRowsOf(header_.Height, BottomFirst(), first_row, row_count);
   const auto step = static_cast<std::ptrdiff_t>(stride);
   std::uint8_t* first_to = stored.reversed ? to + (row_count - 1) * step : to;
-  file.ReadRowsAt(
-      pixel_offset_ + std::uint64_t(stored.first_stored) * row_bytes, row_bytes,
-      static_cast<std::size_t>(row_count), first_to,
-      stored.reversed ? -step : step);
+  file.ReadRowsAt(pixel_offset + std::uint64_t(stored.first_stored) * row_bytes,
+                  row_bytes, static_cast<std::size_t>(row_count), first_to,
+                  stored.reversed ? -step : step);
+  if (RightToLeft()) {
+    MirrorRows(to, header_.Width, static_cast<std::size_t>(row_count), stride);
+  }
 }

@@ -10,9 +10,10 @@
 #include "image/tga_header.h"
 #include "platform/input_file_cache.h"
 
-/// One uncompressed 24-bit TGA image: its header, and where its pixels are.
-/// Rows count top row first, 3 bytes per pixel in file order (blue, green,
-/// red), rows without padding.
+/// One uncompressed 24-bit TGA cel: its header, and where its pixels are.
+/// Rows count top row first and pixels left to right, whatever order the
+/// file stores them in; 3 bytes per pixel in file order (blue, green, red),
+/// rows without padding.
 ///
 /// A loaded cel keeps its pixels in memory only when they came with the
 /// first read of its file and fit the budget, or when the file cannot be
@@ -20,26 +21,14 @@
 /// read from there, row by row, when the merged image is written.
 class TTGALoader {
  public:
-  /// Opens a type-2, 24-bit file and checks its header against its size. A
-  /// file stored bottom row first gets its descriptor set to exactly 0x20; a
-  /// file stored top row first keeps its header as read.
+  /// Opens a type-2, 24-bit file and checks its header against its size;
+  /// the header is kept as read.
   static std::unique_ptr<TTGALoader> CreateFromFile(
       const std::string& file_name, KeptPixelBudget& budget);
-
-  /// A black image; only the low 16 bits of each side are kept.
-  static std::unique_ptr<TTGALoader> CreateBlank(int width, int height);
 
   const TTGAHeader& Header() const { return header_; }
   int Width() const { return header_.Width; }
   int Height() const { return header_.Height; }
-  const std::string& FileName() const { return file_name_; }
-
-  /// Where the first stored row starts in the file.
-  std::uint64_t PixelOffset() const { return pixel_offset_; }
-  bool StoredBottomFirst() const { return bottom_first_; }
-  /// The pixels in memory, top row first; null when they stay in the file
-  /// (or the image has none).
-  const std::uint8_t* KeptPixels() const { return kept_.get(); }
 
   /// Puts rows [first_row, first_row + row_count) at `to`, row i at
   /// `to + i * stride`, reading them from the file through `files` unless
@@ -57,20 +46,22 @@ class TTGALoader {
 
  public:
   TTGALoader(Key, const TTGAHeader& header, std::string file_name,
-             std::uint64_t pixel_offset, bool bottom_first,
              std::unique_ptr<std::uint8_t[]> kept)
       : header_(header),
         file_name_(std::move(file_name)),
-        pixel_offset_(pixel_offset),
-        bottom_first_(bottom_first),
         kept_(std::move(kept)) {}
 
  private:
+  bool BottomFirst() const {
+    return (header_.ImageDescriptor & kTopRowFirst) == 0;
+  }
+  bool RightToLeft() const {
+    return (header_.ImageDescriptor & kRightToLeft) != 0;
+  }
+
   TTGAHeader header_;
-  std::string file_name_;  // empty for a blank image
-  std::uint64_t pixel_offset_;
-  bool bottom_first_;
-  std::unique_ptr<std::uint8_t[]> kept_;
+  std::string file_name_;
+  std::unique_ptr<std::uint8_t[]> kept_;  // top first, left to right
 };
 
 /// Where rows [first_row, first_row + row_count) of an image `height` rows
@@ -83,5 +74,10 @@ struct StoredRows {
 };
 StoredRows StoredRowsOf(int height, bool bottom_first, int first_row,
                         int row_count);
+
+/// Turns each of `rows` rows of `width` pixels, `stride` bytes apart, end
+/// for end: the rows of a file stored right to left, as drawn.
+void MirrorRows(std::uint8_t* first, std::size_t width, std::size_t rows,
+                std::size_t stride);
 
 #endif  // PLENKART_IMAGE_TGA_IMAGE_H_

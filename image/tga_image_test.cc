@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -50,81 +51,127 @@ TGAFixture With(TGAFixture f, const std::function<void(TGAFixture&)>& change) {
   return f;
 }
 
-TEST(TTGALoader, LoadsAndTurnsRowsTopFirst) {
-  const std::string pixels_3x2 = PatternPixels(3, 2, 1);
+// A 3 x 2 picture stored in the order `descriptor` says: bottom row first
+// unless bit 0x20 is set, each row right to left when bit 0x10 is.
+TGAFixture StoredAs(std::uint8_t descriptor) {
+  TGAFixture f = PatternTGA(3, 2, 1, (descriptor & 0x20) != 0);
+  if (descriptor & 0x10) f.pixels = MirrorRows(f.pixels, 3);
+  f.descriptor = descriptor;
+  return f;
+}
+
+TEST(TTGALoader, LoadsEveryRowOrderAsDrawn) {
   const struct {
     const char* name;
     TGAFixture file;
-    std::uint8_t descriptor;  // after loading
   } cases[] = {
-      {"top row first is kept", PatternTGA(3, 2, 1), 0x20},
-      {"bottom row first is turned", PatternTGA(3, 2, 1, false), 0x20},
-      {"0x28 top first keeps its attribute bits",
-       With(PatternTGA(3, 2, 1), [](auto& f) { f.descriptor = 0x28; }), 0x28},
-      {"0x08 bottom first becomes exactly 0x20",
-       With(PatternTGA(3, 2, 1, false), [](auto& f) { f.descriptor = 0x08; }),
-       0x20},
-      {"0x10 right-to-left bit is not consulted: no mirror",
-       With(PatternTGA(3, 2, 1, false), [](auto& f) { f.descriptor = 0x10; }),
-       0x20},
-      {"0x30 keeps both bits",
-       With(PatternTGA(3, 2, 1), [](auto& f) { f.descriptor = 0x30; }), 0x30},
+      {"top row first", StoredAs(0x20)},
+      {"bottom row first", StoredAs(0x00)},
+      {"top first, attribute bits", StoredAs(0x28)},
+      {"bottom first, attribute bits", StoredAs(0x08)},
+      {"bottom first, right to left", StoredAs(0x10)},
+      {"top first, right to left", StoredAs(0x30)},
+      {"right to left, high bits set", StoredAs(0xF0)},
       {"ID field of 5 bytes is skipped",
-       With(PatternTGA(3, 2, 1), [](auto& f) { f.id = "ABCDE"; }), 0x20},
+       With(StoredAs(0x20), [](auto& f) { f.id = "ABCDE"; })},
       {"ID field of 255 bytes is skipped",
-       With(PatternTGA(3, 2, 1), [](auto& f) { f.id = std::string(255, 'i'); }),
-       0x20},
-      {"colour map in a type-2 file is skipped",
-       With(PatternTGA(3, 2, 1, false),
-            [](auto& f) {
-              f.id = "xy";
-              f.color_map_type = 1;
-              f.color_map_length = 7;
-              f.color_map_entry_size = 15;
-            }),
-       0x20},
+       With(StoredAs(0x20), [](auto& f) { f.id = std::string(255, 'i'); })},
+      {"colour map in a type-2 file is skipped", With(StoredAs(0x00),
+                                                      [](auto& f) {
+                                                        f.id = "xy";
+                                                        f.color_map_type = 1;
+                                                        f.color_map_length = 7;
+                                                        f.color_map_entry_size =
+                                                            15;
+                                                      })},
       {"bytes after the pixels are not read",
-       With(PatternTGA(3, 2, 1), [](auto& f) { f.trailer = "TRAILER"; }), 0x20},
+       With(StoredAs(0x20), [](auto& f) { f.trailer = "TRAILER"; })},
   };
   TempDir dir;
   for (const auto& c : cases) {
-    // Kept from the first read, or read from the file when the budget is
-    // spent: the same rows either way.
-    for (const std::size_t budget : {kRoomy, std::size_t{0}}) {
-      SCOPED_TRACE(std::string(c.name) + (budget ? ", kept" : ", in the file"));
+    // Kept from the first read (the file is gone before the rows are asked
+    // for), or read from the file when the budget is spent: the same rows.
+    for (const bool kept : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (kept ? ", kept" : ", in the file"));
       dir.Write("cel.tga", c.file.Bytes());
-      const auto image = Load(dir.Path("cel.tga"), budget);
+      const auto image = Load(dir.Path("cel.tga"), kept ? kRoomy : 0);
       EXPECT_EQ(image->Width(), 3);
       EXPECT_EQ(image->Height(), 2);
-      EXPECT_EQ(image->Header().ImageDescriptor, c.descriptor);
-      EXPECT_EQ(image->Header().IDLength, c.file.id.size());
-      EXPECT_EQ(image->KeptPixels() != nullptr, budget > 0);
-      EXPECT_EQ(PixelsOf(*image), pixels_3x2);
+      if (kept) std::filesystem::remove(dir.Path("cel.tga"));
+      EXPECT_EQ(PixelsOf(*image), PatternPixels(3, 2, 1));
     }
   }
 }
 
-TEST(TTGALoader, RemembersWhereThePixelsStand) {
+TEST(TTGALoader, PixelsPastTheFirstReadOrThePixelBudgetStayInTheFile) {
   TempDir dir;
   TGAFixture big = PatternTGA(100, 20, 3, false);  // 6000 bytes of pixels
   big.id = "ID";
+  big.descriptor = 0x10;
+  big.pixels = MirrorRows(big.pixels, 100);
   dir.Write("big.tga", big.Bytes());
   const auto image = Load(dir.Path("big.tga"));
-  EXPECT_EQ(image->FileName(), dir.Path("big.tga"));
-  EXPECT_EQ(image->PixelOffset(), 20u);
-  EXPECT_TRUE(image->StoredBottomFirst());
-  EXPECT_EQ(image->KeptPixels(), nullptr);  // not in the first read
   EXPECT_EQ(PixelsOf(*image), PatternPixels(100, 20, 3));
+  std::filesystem::remove(dir.Path("big.tga"));
+  EXPECT_THAT([&] { PixelsOf(*image); },
+              ThrowsMessage<Failure>(StrEq("File not found")));
 
   // Small cels are kept only while the budget lasts: 4 of 192 bytes in 800.
   dir.Write("small.tga", PatternTGA(8, 8, 1).Bytes());
   KeptPixelBudget budget(800);
-  int kept = 0;
+  std::vector<std::unique_ptr<TTGALoader>> cels;
   for (int i = 0; i < 10; ++i) {
-    kept += TTGALoader::CreateFromFile(dir.Path("small.tga"), budget)
-                ->KeptPixels() != nullptr;
+    cels.push_back(TTGALoader::CreateFromFile(dir.Path("small.tga"), budget));
+  }
+  std::filesystem::remove(dir.Path("small.tga"));
+  int kept = 0;
+  for (const auto& cel : cels) {
+    try {
+      kept += PixelsOf(*cel) == PatternPixels(8, 8, 1);
+    } catch (const Failure&) {
+    }
   }
   EXPECT_EQ(kept, 4);
+}
+
+// A cel that can be read only once is read forward to its pixels, however
+// far past the first read they start.
+TEST(TTGALoader, ACelOnAPipeIsReadForwardPastItsColourMap) {
+  TGAFixture far = StoredAs(0x10);
+  far.id = std::string(200, 'i');
+  far.color_map_type = 1;
+  far.color_map_length = 2000;
+  far.color_map_entry_size = 24;  // 6,000 bytes before the pixels
+  const std::string bytes = far.Bytes();
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string result;
+  } cases[] = {
+      {"whole", bytes, PatternPixels(3, 2, 1)},
+      {"cut in the colour map", bytes.substr(0, 5000),
+       "Read beyond end of file"},
+      {"cut in the pixels", bytes.substr(0, bytes.size() - 1),
+       "Read beyond end of file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The whole file waits in a pipe whose writing end is closed; the loader
+    // opens the pipe again by its name under /proc.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], c.bytes.data(), c.bytes.size()),
+              static_cast<ssize_t>(c.bytes.size()));
+    close(ends[1]);
+    std::string result;
+    try {
+      result = PixelsOf(*Load("/proc/self/fd/" + std::to_string(ends[0])));
+    } catch (const Failure& e) {
+      result = e.what();
+    }
+    close(ends[0]);
+    EXPECT_EQ(result, c.result);
+  }
 }
 
 TEST(TTGALoader, RowsComeInAnyRangeAndStride) {
@@ -191,7 +238,6 @@ TEST(TTGALoader, LoadsImagesWithoutPixels) {
     EXPECT_EQ(image->Width(), w);
     EXPECT_EQ(image->Height(), h);
     EXPECT_EQ(PixelsOf(*image), "");
-    EXPECT_EQ(image->Header().ImageDescriptor, 0x20);
   }
 }
 
@@ -282,39 +328,30 @@ TEST(TTGALoader, TypeAndDepthMessagesNameTheFileAsGiven) {
   std::filesystem::current_path(cwd);
 }
 
-TEST(TTGALoader, CreateBlankGivesTheHeaderAndBlackPixels) {
-  const auto image = TTGALoader::CreateBlank(3, 2);
-  const TGAHeaderBytes expected = {0, 0, 2, 0, 0, 0, 0, 0,    0,
-                                   0, 0, 0, 3, 0, 2, 0, 0x18, 0x20};
-  EXPECT_EQ(EncodeTGAHeader(image->Header()), expected);
-  EXPECT_EQ(PixelsOf(*image), std::string(18, '\0'));
-  const auto wrapped = TTGALoader::CreateBlank(65536 + 4, 65536 * 2 + 1);
-  EXPECT_EQ(wrapped->Width(), 4);
-  EXPECT_EQ(wrapped->Height(), 1);
-}
-
 const std::string kCorpus = PLENKART_SOURCE_DIR "/testdata/tga/";
 
 TEST(TTGALoader, FilesWrittenByOtherTools) {
   const struct {
     const char* file;
     int width, height;
-    std::uint8_t descriptor;
     const char* message;  // the tail of the message, after the path
+    bool right_to_left = false;
   } cases[] = {
-      {"200x32_rgb_bl_raw.tga", 200, 32, 0x20, nullptr},
-      {"tga_id_field.tga", 100, 100, 0x20, nullptr},
-      {"true-24-bottom-right.tga", 16, 4, 0x20, nullptr},
-      {"rgb24_top_left.tga", 64, 64, 0x20, nullptr},
-      {"dxt-empty.tga", 0, 0, 0x20, nullptr},
-      {"200x32_rgb_bl_rle.tga", 0, 0, 0, " is not a type 2 file !"},
-      {"rgb24_top_left_colormap.tga", 0, 0, 0, " is not a type 2 file !"},
-      {"dxt-oom-rle.tga", 0, 0, 0, " is not a type 2 file !"},
-      {"200x32_rgba_tl_raw.tga", 0, 0, 0, " is not a 24 bit file !"},
-      {"b5-unused-cmap.tga", 0, 0, 0, " is not a 24 bit file !"},
-      {"dxt-short-header.tga", 0, 0, 0, "Read beyond end of file"},
-      {"dxt-no-pixels.tga", 0, 0, 0, "Read beyond end of file"},
+      {"200x32_rgb_bl_raw.tga", 200, 32, nullptr},
+      {"tga_id_field.tga", 100, 100, nullptr},
+      {"true-24-bottom-right.tga", 16, 4, nullptr, true},
+      {"rgb24_top_left.tga", 64, 64, nullptr},
+      {"dxt-empty.tga", 0, 0, nullptr},
+      {"200x32_rgb_bl_rle.tga", 0, 0, " is not a type 2 file !"},
+      {"rgb24_top_left_colormap.tga", 0, 0, " is not a type 2 file !"},
+      {"dxt-oom-rle.tga", 0, 0, " is not a type 2 file !"},
+      {"200x32_rgba_tl_raw.tga", 0, 0, " is not a 24 bit file !"},
+      {"b5-unused-cmap.tga", 0, 0, " is not a 24 bit file !"},
+      {"dxt-short-header.tga", 0, 0, "Read beyond end of file"},
+      {"dxt-no-pixels.tga", 0, 0, "Read beyond end of file"},
   };
+  const std::vector<ImageDecoder> decoders = IndependentDecoders();
+  ASSERT_FALSE(decoders.empty()) << "no independent TGA decoder: install fpc";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string path = kCorpus + c.file;
@@ -327,8 +364,17 @@ TEST(TTGALoader, FilesWrittenByOtherTools) {
     const auto image = Load(path);
     EXPECT_EQ(image->Width(), c.width);
     EXPECT_EQ(image->Height(), c.height);
-    EXPECT_EQ(image->Header().ImageDescriptor, c.descriptor);
-    EXPECT_EQ(PixelsOf(*image).size(), std::size_t(c.width) * c.height * 3);
+    const std::string pixels = PixelsOf(*image);
+    EXPECT_EQ(pixels.size(), std::size_t(c.width) * c.height * 3);
+    if (pixels.empty()) continue;  // nothing for a decoder to show
+    int judges = 0;
+    for (const ImageDecoder& decoder : decoders) {
+      if (c.right_to_left && !decoder.right_to_left) continue;
+      EXPECT_EQ(pixels, decoder.decode(path)) << decoder.name;
+      ++judges;
+    }
+    EXPECT_GT(judges, 0) << "no decoder that honours the right-to-left bit: "
+                            "install ImageMagick";
   }
 }
 

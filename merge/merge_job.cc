@@ -2,6 +2,7 @@
 
 #include "merge/directive.h"
 #include "merge/include_file.h"
+#include "merge/merge_file_text.h"
 #include "merge/merged_image_writer.h"
 #include "merge/output_names.h"
 #include "platform/failure.h"
@@ -13,7 +14,7 @@ TMerge::TMerge() : output_dir_(WithTrailingSeparator(CurrentDirectory())) {}
 
 void TMerge::LoadMergeFile(const std::string& file_name) {
   base_name_ = BaseNameOf(file_name);
-  const std::string text = InputFile(file_name).ReadToEnd();
+  const std::string text = MergeFileText(InputFile(file_name).ReadToEnd());
   int line_number = 0;
   for (std::string_view line : SplitTextLines(text)) {
     ProcessLine(line, ++line_number);
@@ -69,15 +70,17 @@ void TMerge::DoMerge() {
   }
   include_file->Write();
   include_file_ = std::move(include_file);
-  merged_image_ = TTGALoader::CreateBlank(static_cast<int>(layout.width),
-                                          static_cast<int>(layout.height));
+  merged_header_ = TopFirstHeader(static_cast<std::uint16_t>(layout.width),
+                                  static_cast<std::uint16_t>(layout.height));
   layout_ = std::move(layout);
 }
 
 void TMerge::SaveMerge() {
-  if (!merged_image_) throw Failure("[Internal] Merged Image not Complete !");
+  if (!merged_header_) {
+    throw Failure("[Internal] Merged Image not Complete !");
+  }
   OutputFile image(output_dir_ + base_name_ + ".TGA");
-  WriteMergedImage(image, merged_image_->Header(), layout_);
+  WriteMergedImage(image, *merged_header_, layout_);
   // The image first: should the process die between the two renames, the
   // include file, the one a build compiles, is still the earlier one and
   // older than its inputs, so the next build makes both again.

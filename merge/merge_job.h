@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,6 @@ class TMerge {
   const std::string& OutputDir() const { return output_dir_; }
   const std::string& BaseName() const { return base_name_; }
   const std::vector<std::unique_ptr<TStrip>>& Strips() const { return strips_; }
-  const TTGALoader* MergedImage() const { return merged_image_.get(); }
 
  private:
   void ProcessLine(std::string_view line, int line_number);
@@ -50,7 +50,7 @@ class TMerge {
   std::vector<std::unique_ptr<TStrip>> strips_;
   KeptPixelBudget kept_pixels_{kKeptPixelBytes};
   Layout layout_;
-  std::unique_ptr<TTGALoader> merged_image_;
+  std::optional<TTGAHeader> merged_header_;  // once DoMerge has laid out
   std::unique_ptr<IncludeFile> include_file_;
 };
 

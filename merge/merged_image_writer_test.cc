@@ -75,8 +75,8 @@ TEST(WriteMergedImage, EveryBandSizeGivesTheSameImage) {
     ASSERT_EQ(layout.width, width);
     ASSERT_EQ(layout.height, height);
     OutputFile file(dir.Path("m.TGA"));
-    WriteMergedImage(file, TTGALoader::CreateBlank(width, height)->Header(),
-                     layout, c.band_bytes, c.open_files);
+    WriteMergedImage(file, TopFirstHeader(width, height), layout, c.band_bytes,
+                     c.open_files);
     file.Commit();
     EXPECT_EQ(dir.Read("m.TGA"), expected);
   }
@@ -85,7 +85,7 @@ TEST(WriteMergedImage, EveryBandSizeGivesTheSameImage) {
 TEST(WriteMergedImage, AnEmptyLayoutIsTheHeaderAlone) {
   TempDir dir;
   OutputFile file(dir.Path("m.TGA"));
-  WriteMergedImage(file, TTGALoader::CreateBlank(0, 0)->Header(), Layout());
+  WriteMergedImage(file, TopFirstHeader(0, 0), Layout());
   file.Commit();
   EXPECT_EQ(dir.Read("m.TGA"), MergedHeader(0, 0));
 }

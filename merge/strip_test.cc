@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/temp_dir.h"
+#include "test_support/tga_fixture.h"
+
 namespace {
 
 TEST(TStrip, CalculateAreaAddsWidthsAndTakesTheTallest) {
@@ -9,9 +12,12 @@ TEST(TStrip, CalculateAreaAddsWidthsAndTakesTheTallest) {
   strip.CalculateArea();
   EXPECT_EQ(strip.Width(), 0);
   EXPECT_EQ(strip.Height(), 0);
-  strip.AddTGA(TTGALoader::CreateBlank(32, 48));
-  strip.AddTGA(TTGALoader::CreateBlank(16, 40));
-  strip.AddTGA(TTGALoader::CreateBlank(5, 0));
+  TempDir dir;
+  KeptPixelBudget budget(0);
+  for (const auto& [width, height] : {std::pair{32, 48}, {16, 40}, {5, 0}}) {
+    dir.Write("cel.tga", PatternTGA(width, height, 1).Bytes());
+    strip.AddTGA(TTGALoader::CreateFromFile(dir.Path("cel.tga"), budget));
+  }
   strip.CalculateArea();
   EXPECT_EQ(strip.Width(), 53);
   EXPECT_EQ(strip.Height(), 48);

@@ -19,8 +19,6 @@ class InputFile {
   /// The size in bytes of a regular file; none for a pipe or a device.
   std::optional<std::uint64_t> Size() const { return size_; }
 
-  void Seek(std::uint64_t offset);
-
   /// Reads exactly `size` bytes; a file that ends before fails with
   /// "Read beyond end of file".
   void ReadExact(void* data, std::size_t size);

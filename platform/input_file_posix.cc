@@ -44,12 +44,6 @@ InputFile::InputFile(const std::string& path) : path_(path) {
 
 InputFile::~InputFile() { close(Fd(handle_)); }
 
-void InputFile::Seek(std::uint64_t offset) {
-  if (lseek(Fd(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) {
-    ThrowLastError(path_);
-  }
-}
-
 std::size_t InputFile::ReadUpTo(void* data, std::size_t size) {
   auto* out = static_cast<unsigned char*>(data);
   std::size_t done = 0;

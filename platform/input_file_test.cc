@@ -39,9 +39,11 @@ TEST(InputFile, ReadsToTheEndAndRefusesShortReads) {
   InputFile file(dir.Path("big.txt"));
   EXPECT_EQ(file.Size(), big.size());
   EXPECT_EQ(file.ReadToEnd(), big);
-  file.Seek(big.size() - 2);
-  char two[3];
-  EXPECT_THAT([&] { file.ReadExact(two, 3); },
+  InputFile again(dir.Path("big.txt"));
+  std::string most(big.size() - 2, '\0');
+  again.ReadExact(most.data(), most.size());
+  char three[3];
+  EXPECT_THAT([&] { again.ReadExact(three, 3); },
               ThrowsMessage<Failure>(StrEq("Read beyond end of file")));
 }
 

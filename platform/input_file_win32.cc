@@ -28,14 +28,6 @@ InputFile::InputFile(const std::string& path) : path_(path) {
 
 InputFile::~InputFile() { CloseHandle(Handle(handle_)); }
 
-void InputFile::Seek(std::uint64_t offset) {
-  LARGE_INTEGER to;
-  to.QuadPart = static_cast<LONGLONG>(offset);
-  if (!SetFilePointerEx(Handle(handle_), to, nullptr, FILE_BEGIN)) {
-    ThrowLastError(path_);
-  }
-}
-
 std::size_t InputFile::ReadUpTo(void* data, std::size_t size) {
   auto* out = static_cast<unsigned char*>(data);
   std::size_t done = 0;

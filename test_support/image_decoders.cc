@@ -6,8 +6,11 @@
 std::vector<ImageDecoder> IndependentDecoders() {
   std::vector<ImageDecoder> decoders;
   if (HaveFreePascal()) {
-    decoders.push_back({"FPReadTGA", DecodeWithFPReadTGA});
+    decoders.push_back({"FPReadTGA", DecodeWithFPReadTGA, false});
   }
-  if (HaveImageMagick()) decoders.push_back({"ImageMagick", DecodeToBgr});
+  // With -auto-orient.
+  if (HaveImageMagick()) {
+    decoders.push_back({"ImageMagick", DecodeToBgr, true});
+  }
   return decoders;
 }

@@ -10,6 +10,8 @@
 struct ImageDecoder {
   std::string name;
   std::function<std::string(const std::string& path)> decode;
+  /// Whether it honours the descriptor's right-to-left bit (0x10).
+  bool right_to_left;
 };
 
 /// Every independent decoder on this machine: Free Pascal's FPReadTGA

@@ -51,3 +51,12 @@ TGAFixture PatternTGA(int width, int height, int seed, bool top_first) {
   f.pixels = top_first ? pixels : ReverseRows(pixels, width, height);
   return f;
 }
+
+std::string MirrorRows(const std::string& pixels, int width) {
+  std::string out;
+  const std::size_t row = std::size_t(width) * 3;
+  for (std::size_t at = 0; at < pixels.size(); at += row) {
+    for (int x = width - 1; x >= 0; --x) out += pixels.substr(at + x * 3, 3);
+  }
+  return out;
+}

@@ -13,6 +13,9 @@ std::string PatternPixels(int width, int height, int seed);
 std::string ReverseRows(const std::string& top_first_pixels, int width,
                         int height);
 
+/// Each row of `pixels`, `width` pixels long, end for end.
+std::string MirrorRows(const std::string& pixels, int width);
+
 struct TGAFixture {
   int width = 0;
   int height = 0;
