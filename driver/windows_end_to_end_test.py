@@ -42,8 +42,9 @@ def cel(width, height, seed, top_first):
 def wine_env(prefix):
     """Wine with its own prefix, without its messages, a display or the
     Mono and Gecko installers."""
+    # C.UTF-8 makes Wine's ANSI code page Windows-1252.
     env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG='-all',
-               WINEDLLOVERRIDES='mscoree,mshtml=')
+               WINEDLLOVERRIDES='mscoree,mshtml=', LANG='C.UTF-8', LC_ALL='C.UTF-8')
     env.pop('DISPLAY', None)
     return env
 
@@ -81,6 +82,91 @@ def read(path):
         return f.read()
 
 
+def linux(run, arguments, cwd):
+    result = subprocess.run([run.linux_tool] + arguments, cwd=cwd, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+    return result.stdout, result.returncode
+
+
+def names_cases(run, top):
+    """Names as Windows users write them: UTF-8 and Windows-1252 merge files,
+    names past 260 characters, a current directory the code page cannot hold.
+    Each is compared with the Linux build on the same files."""
+    # (case, merge file bytes, cels as UTF-8 names on disk, output folder,
+    #  the saving line's directory and base name as the tool prints them on
+    #  Windows)
+    deep = '/'.join(['d' * 17] * 20)  # 20 folders, 359 characters
+    cases = [
+        ('UTF-8 names', '$OUTPUTDIR = sortie-\u00e9\r\n$STRIP = s\r\n$CEL = h\u00e9ros.tga\r\n'.encode(),
+         ['h\u00e9ros.tga'], 'sortie-\u00e9', 'sortie-\u00e9\\m'.encode()),
+        ('Windows-1252 names', b'$OUTPUTDIR = sortie-\xe9\r\n$STRIP = s\r\n$CEL = h\xe9ros.tga\r\n',
+         ['h\u00e9ros.tga'], 'sortie-\u00e9', b'sortie-\xe9\\m'),
+        ('a cel 367 characters deep', ('$OUTPUTDIR = out\r\n$STRIP = s\r\n$CEL = %s/cel.tga\r\n'
+                                        % deep.replace('/', '\\')).encode(),
+         [deep + '/cel.tga'], 'out', b'out\\m'),
+        ('outputs 361 characters deep', ('$OUTPUTDIR = %s\r\n$STRIP = s\r\n$CEL = cel.tga\r\n'
+                                          % deep.replace('/', '\\')).encode(),
+         ['cel.tga'], deep, (deep.replace('/', '\\') + '\\m').encode()),
+    ]
+    for name, merge_file, cels, out_dir, saving in cases:
+        for host in ('win', 'linux'):
+            d = fresh(top, 'names-%s-%s' % (name.replace(' ', '-'), host))
+            for c in cels:
+                write(os.path.join(d, c), cel(3, 2, 5, False))
+            os.makedirs(os.path.join(d, out_dir))
+            data = merge_file
+            if host == 'linux':  # the same names as the Linux build reads them
+                data = data.replace(b'\xe9', '\u00e9'.encode()).replace(b'\\', b'/')
+            write(os.path.join(d, 'm.mrg'), data)
+        w = os.path.join(top, 'names-%s-win' % name.replace(' ', '-'))
+        l = os.path.join(top, 'names-%s-linux' % name.replace(' ', '-'))
+        out, status = run.wine(['m.mrg'], w)
+        run.check(name + ': output', (out, status) == (success_bytes(saving), 0), (out, status))
+        linux(run, ['m.mrg'], l)
+        for ext in ('INC', 'TGA'):
+            win_out = os.path.join(w, out_dir, 'm.' + ext)
+            run.check('%s: %s as on Linux' % (name, ext), os.path.exists(win_out) and
+                      read(win_out) == read(os.path.join(l, out_dir, 'm.' + ext)))
+
+    # A cel named by its absolute name, past 260 characters.
+    d = fresh(top, 'names-absolute')
+    write(os.path.join(d, deep, 'cel.tga'), cel(3, 2, 5, False))
+    os.makedirs(os.path.join(d, 'out'))
+    write(os.path.join(d, 'm.mrg'), ('$OUTPUTDIR = out\r\n$STRIP = s\r\n$CEL = %s\r\n'
+                                     % windows_path(os.path.join(d, deep, 'cel.tga'))).encode())
+    out, status = run.wine(['m.mrg'], d)
+    run.check('absolute cel name past 260 characters', (out, status) == (success_bytes(b'out\\m'), 0),
+              (out, status))
+    l = os.path.join(top, 'names-a-cel-367-characters-deep-linux')
+    for ext in ('INC', 'TGA'):
+        run.check('absolute cel name past 260 characters: %s as on Linux' % ext,
+                  os.path.exists(os.path.join(d, 'out', 'm.' + ext)) and
+                  read(os.path.join(d, 'out', 'm.' + ext)) == read(os.path.join(l, 'out', 'm.' + ext)))
+
+    # Started in a folder the code page cannot hold, every name relative, the
+    # merge file's name outside it too: the current directory and the command
+    # line come in UTF-8, and the saving line shows them so.
+    d = fresh(top, '\u76ee\u5f55')
+    write(os.path.join(d, 'cel.tga'), cel(3, 2, 5, False))
+    write(os.path.join(d, 'm\u76ee.mrg'), b'$STRIP = s\r\n$CEL = cel.tga\r\n')
+    out, status = run.wine(['m\u76ee.mrg'], d)
+    run.check('current directory and argument outside the code page',
+              (out, status) == (success_bytes((windows_path(d) + '\\m\u76ee').encode()), 0),
+              (out, status))
+    l = fresh(top, 'cwd-linux')
+    write(os.path.join(l, 'cel.tga'), cel(3, 2, 5, False))
+    write(os.path.join(l, 'm.mrg'), b'$STRIP = s\r\n$CEL = cel.tga\r\n')
+    linux(run, ['m.mrg'], l)
+    for ext in ('INC', 'TGA'):
+        run.check('current directory outside the code page: %s as on Linux' % ext,
+                  os.path.exists(os.path.join(d, 'm\u76ee.' + ext)) and
+                  read(os.path.join(d, 'm\u76ee.' + ext)) == read(os.path.join(l, 'm.' + ext)))
+
+
+def success_bytes(saving):
+    return BANNER + LOADING + BUILDING + b'Saving Merged Image ->' + saving + b'...\r\nCompleted.\r\n'
+
+
 def main():
     exe, linux_tool = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     with tempfile.TemporaryDirectory(prefix='plenkart-wine-') as top:
@@ -89,6 +175,7 @@ def main():
                        stderr=subprocess.DEVNULL, check=True)
         run = Runner(exe, linux_tool, prefix)
         cases(run, top)
+        names_cases(run, top)
         print('%d passed, %d failed' % (run.passed, run.failures))
         return 1 if run.failures else 0
 

@@ -6,7 +6,7 @@
 #include "platform/failure.h"
 #include "platform/file_error.h"
 #include "platform/input_file.h"
-#include "platform/path.h"
+#include "platform/wide_name_win32.h"
 
 namespace {
 
@@ -16,8 +16,8 @@ HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 InputFile::InputFile(const std::string& path) : path_(path) {
   const HANDLE h =
-      CreateFileA(NativePath(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      CreateFileW(WideName(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) ThrowLastError(path_);
   handle_ = reinterpret_cast<std::intptr_t>(h);
   LARGE_INTEGER size;

@@ -2,6 +2,7 @@
 
 #include "platform/interrupt.h"
 #include "platform/temporaries.h"
+#include "platform/wide_name_win32.h"
 
 // The console runs its control handler on a thread of its own, so a lock,
 // not a signal mask, keeps it from seeing the registry half changed.
@@ -29,7 +30,12 @@ BOOL WINAPI OnControl(DWORD event) {
   EnterCriticalSection(Section());  // held until the process ends
   // Temporaries are opened with FILE_SHARE_DELETE: one still being written
   // goes when the process ends and closes it.
-  ForEachTemporary([](const char* path) { DeleteFileA(path); });
+  ForEachTemporary([](const char* path) {
+    try {
+      DeleteFileW(WideName(path).c_str());
+    } catch (...) {  // a name Windows refuses is not on the disk either
+    }
+  });
   return FALSE;  // on to the default handler, which ends the process
 }
 

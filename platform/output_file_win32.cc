@@ -8,6 +8,7 @@
 #include "platform/interrupt.h"
 #include "platform/output_file.h"
 #include "platform/path.h"
+#include "platform/wide_name_win32.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ bool MarkForDeletion(HANDLE h, bool marked) {
 void AllowUnnamedTemporaries(bool allowed) { delete_pending_allowed = allowed; }
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
-  const DWORD attributes = GetFileAttributesA(NativePath(path_));
+  const DWORD attributes = GetFileAttributesW(WideName(path_).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
     ThrowFileError(ERROR_ACCESS_DENIED, path_);
@@ -41,9 +42,9 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
                  std::to_string(GetCurrentProcessId()) + "-" +
                  std::to_string(counter++) + ".tmp";
     // Deletable while open, so that an interrupt can remove it.
-    const HANDLE h = CreateFileA(temp_path_.c_str(), GENERIC_WRITE | DELETE,
-                                 FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h = CreateFileW(
+        WideName(temp_path_).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       handle_ = reinterpret_cast<std::intptr_t>(h);
       RegisterTemporary(temp_path_);
@@ -63,7 +64,7 @@ OutputFile::~OutputFile() {
   if (handle_ != -1) CloseHandle(Handle(handle_));
   if (temp_path_.empty()) return;
   const DeferInterrupts deferred;
-  DeleteFileA(temp_path_.c_str());
+  DeleteFileW(WideName(temp_path_).c_str());
   ForgetTemporary(temp_path_);
 }
 
@@ -104,7 +105,7 @@ void OutputFile::Name() {
 }
 
 void OutputFile::PutInPlace() {
-  if (!MoveFileExA(temp_path_.c_str(), path_.c_str(),
+  if (!MoveFileExW(WideName(temp_path_).c_str(), WideName(path_).c_str(),
                    MOVEFILE_REPLACE_EXISTING)) {
     ThrowLastError(path_);
   }

@@ -26,8 +26,9 @@ std::string CurrentDirectory();
 /// are not followed.
 std::string FinalTarget(const std::string& path);
 
-/// `path` as the operating system takes it. A name holding a NUL byte fails
-/// with "Invalid filename": the system would see only the part before it.
+/// `path` as a POSIX system takes it. A name holding a NUL byte fails with
+/// "Invalid filename": the system would see only the part before it. (On
+/// Windows, names go through `WideName`.)
 const char* NativePath(const std::string& path);
 
 #endif  // PLENKART_PLATFORM_PATH_H_

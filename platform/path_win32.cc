@@ -4,6 +4,7 @@
 
 #include "platform/file_error.h"
 #include "platform/path.h"
+#include "platform/wide_name_win32.h"
 
 const char kPathSeparator = '\\';
 
@@ -21,12 +22,12 @@ std::string DirectoryPrefix(const std::string& path) {
 }
 
 std::string CurrentDirectory() {
-  std::vector<char> buffer(MAX_PATH + 1);
+  std::vector<wchar_t> buffer(MAX_PATH + 1);
   for (;;) {
     const DWORD n =
-        GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
+        GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
     if (n == 0) ThrowFileError(static_cast<int>(GetLastError()), ".");
-    if (n < buffer.size()) return std::string(buffer.data(), n);
+    if (n < buffer.size()) return NarrowName({buffer.data(), n});
     buffer.resize(n + 1);
   }
 }
@@ -34,8 +35,3 @@ std::string CurrentDirectory() {
 // Following links would take an open of each target; they are left to the
 // system, so a link in the place of an output is replaced by the new file.
 std::string FinalTarget(const std::string& path) { return path; }
-
-const char* NativePath(const std::string& path) {
-  if (path.find('\0') != std::string::npos) ThrowFileError(3, path);
-  return path.c_str();
-}

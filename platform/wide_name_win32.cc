@@ -1,0 +1,80 @@
+#include "platform/wide_name_win32.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/file_error.h"
+
+namespace {
+
+// Past this many characters a full name needs the \\?\ form; below MAX_PATH,
+// since a directory name must leave room for a file name of 8.3.
+constexpr std::size_t kLongName = MAX_PATH - 12;
+
+std::wstring Widen(UINT code_page, DWORD flags, std::string_view bytes) {
+  if (bytes.empty()) return std::wstring();
+  const int size = static_cast<int>(bytes.size());
+  const int n =
+      MultiByteToWideChar(code_page, flags, bytes.data(), size, nullptr, 0);
+  if (n <= 0) return std::wstring();
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(code_page, flags, bytes.data(), size, wide.data(), n);
+  return wide;
+}
+
+std::wstring FullName(const std::wstring& name) {
+  const DWORD n = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return name;
+  std::wstring full(n, L'\0');
+  const DWORD written = GetFullPathNameW(name.c_str(), n, full.data(), nullptr);
+  if (written == 0 || written >= n) return name;
+  full.resize(written);
+  return full;
+}
+
+// Text in the ANSI code pages is practically never valid UTF-8 once it holds
+// a byte over 0x7F, so such bytes are taken as UTF-8.
+std::wstring Decode(std::string_view name) {
+  const bool high = std::any_of(name.begin(), name.end(), [](char c) {
+    return static_cast<unsigned char>(c) > 0x7F;
+  });
+  std::wstring wide;
+  if (high) wide = Widen(CP_UTF8, MB_ERR_INVALID_CHARS, name);
+  if (wide.empty()) wide = Widen(CP_ACP, 0, name);
+  return wide;
+}
+
+}  // namespace
+
+std::wstring WideName(const std::string& name) {
+  if (name.find('\0') != std::string::npos) {
+    ThrowFileError(ERROR_PATH_NOT_FOUND, name);
+  }
+  const std::wstring wide = Decode(name);
+  if (wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+  const std::wstring full = FullName(wide);
+  if (full.size() < kLongName) return wide;
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+std::string NarrowName(std::wstring_view name) {
+  if (name.empty()) return std::string();
+  const int size = static_cast<int>(name.size());
+  for (const UINT code_page : {UINT{CP_ACP}, UINT{CP_UTF8}}) {
+    BOOL lost = FALSE;
+    BOOL* lost_flag = code_page == CP_ACP ? &lost : nullptr;
+    const DWORD flags = code_page == CP_ACP ? WC_NO_BEST_FIT_CHARS : 0;
+    const int n = WideCharToMultiByte(code_page, flags, name.data(), size,
+                                      nullptr, 0, nullptr, lost_flag);
+    if (n <= 0 || lost) continue;
+    std::string bytes(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(code_page, flags, name.data(), size, bytes.data(), n,
+                        nullptr, nullptr);
+    // Held whole only if it reads back the same way.
+    if (code_page == CP_ACP && Decode(bytes) != name) continue;
+    return bytes;
+  }
+  return std::string();
+}
