@@ -56,12 +56,17 @@ class Runner:
         self.env = wine_env(prefix)
         self.failures = 0
         self.passed = 0
+        self.skipped = 0
 
     def wine(self, arguments, cwd):
         result = subprocess.run(['wine', self.exe] + arguments, cwd=cwd,
                                 env=self.env, stdout=subprocess.PIPE,
                                 stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
         return result.stdout, result.returncode
+
+    def skip(self, name, why):
+        self.skipped += 1
+        print('SKIPPED: %s: %s' % (name, why))
 
     def check(self, name, condition, detail=''):
         if condition:
@@ -163,6 +168,42 @@ def names_cases(run, top):
                   read(os.path.join(d, 'm\u76ee.' + ext)) == read(os.path.join(l, 'm.' + ext)))
 
 
+def interrupt_cases(run, top):
+    """A run ended half way through its save, by Ctrl-Break or by
+    TerminateProcess: both earlier outputs stay and nothing else is left."""
+    helper = os.path.join(os.path.dirname(run.exe), 'windows_interrupt_helper.exe')
+    if not os.path.exists(helper):
+        run.skip('interrupts', 'windows_interrupt_helper.exe is not built beside the tool')
+        return
+    for mode in ('break', 'terminate'):
+        d = fresh(top, 'interrupt-' + mode)
+        write(os.path.join(d, 'cel.tga'), cel(2048, 2048, 1, True))
+        write(os.path.join(d, 'm.mrg'), b'$OUTPUTDIR = out\r\n' +
+              (b'$STRIP = s\r\n' + b'$CEL = cel.tga\r\n' * 4) * 4)
+        write(os.path.join(d, 'out', 'm.INC'), b'earlier include file')
+        write(os.path.join(d, 'out', 'm.TGA'), b'earlier image')
+        result = subprocess.run(['wine', helper, mode, windows_path(run.exe), 'm.mrg', 'out'],
+                                cwd=d, env=run.env, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+        # The tool's own lines come first, on the same standard output.
+        said = result.stdout.decode(errors='replace').strip().splitlines()[-1]
+        if mode == 'break' and result.returncode == 4:
+            # Wine 8 answers GenerateConsoleCtrlEvent with an error, with or
+            # without a terminal; the helper has ended the run instead.
+            run.skip('Ctrl-Break while saving', 'the system did not deliver CTRL_BREAK_EVENT (%s)' % said)
+        else:
+            # STATUS_CONTROL_C_EXIT after the break, the code given to
+            # TerminateProcess otherwise.
+            expected = 'ended 0xc000013a' if mode == 'break' else 'ended 0x1'
+            run.check('%s while saving: how it ended' % mode, said == expected, said)
+        run.check('%s while saving: nothing else left' % mode,
+                  sorted(os.listdir(os.path.join(d, 'out'))) == ['m.INC', 'm.TGA'],
+                  os.listdir(os.path.join(d, 'out')))
+        run.check('%s while saving: the earlier pair stays' % mode,
+                  (read(os.path.join(d, 'out', 'm.INC')), read(os.path.join(d, 'out', 'm.TGA'))) ==
+                  (b'earlier include file', b'earlier image'))
+
+
 def success_bytes(saving):
     return BANNER + LOADING + BUILDING + b'Saving Merged Image ->' + saving + b'...\r\nCompleted.\r\n'
 
@@ -176,7 +217,8 @@ def main():
         run = Runner(exe, linux_tool, prefix)
         cases(run, top)
         names_cases(run, top)
-        print('%d passed, %d failed' % (run.passed, run.failures))
+        interrupt_cases(run, top)
+        print('%d passed, %d failed, %d skipped' % (run.passed, run.failures, run.skipped))
         return 1 if run.failures else 0
 
 
