@@ -8,8 +8,14 @@ memory of each, with the ratios tool/floor and peer/tool.
 
 Usage: bench/bench.py [--build DIR] [--runs N] [--sets big,tiny,mixed,huge]
        [--no-peers] [--dir DIR] [--disk-dir DIR] [--before BINARY]
+       [--wine BUILD_WIN_DIR [--wine-before EXE]]
 
 --before times an earlier build of the tool in the same rounds.
+
+--wine times the Windows build (plenkart.exe in BUILD_WIN_DIR) under Wine
+beside the Windows copy floor built there (windows_copy.exe: every cel
+appended to one file through a 1 MiB buffer), each run writing a fresh file;
+--wine-before times an earlier plenkart.exe in the same rounds.
 
 The set 'limit' (a 65535 x 65535 sheet, about 13 GB) is not in the default
 list; it runs on a folder of the disk (--disk-dir), without the peers, and is
@@ -189,6 +195,81 @@ def timed(command, directory, env=None):
     return seconds, int(result.stderr.strip().splitlines()[-1])
 
 
+def wine_main(options):
+    """The Windows build under Wine beside the Windows copy floor."""
+    prefix = tempfile.mkdtemp(prefix='plenkart-bench-wine-')
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG='-all',
+               WINEDLLOVERRIDES='mscoree,mshtml=', LANG='C.UTF-8')
+    env.pop('DISPLAY', None)
+    subprocess.run(['wineboot', '-i'], env=env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True)
+    exe = os.path.abspath(os.path.join(options.wine, 'plenkart.exe'))
+    runners = {
+        'plenkart.exe': (['wine', exe, 'job.mrg'], 'job.TGA'),
+        'windows copy': (['wine', os.path.abspath(os.path.join(options.wine, 'windows_copy.exe')),
+                          'job.mrg', 'copy.out'], 'copy.out'),
+    }
+    if options.wine_before:
+        runners['plenkart.exe before'] = (['wine', options.wine_before, 'job.mrg'],
+                                          'job.TGA')
+    print('| set | cels | out MiB | runner | median s | best s | ratio (medians, best) |')
+    print('|---|---|---|---|---|---|---|')
+    try:
+        for name in options.sets.split(','):
+            strips = sets()[name]
+            with tempfile.TemporaryDirectory(prefix='plenkart-bench-', dir=options.dir) as directory:
+                width, height, layout = write_workload(directory, strips, seed=len(name))
+                subprocess.run(['wine', exe, 'job.mrg'], cwd=directory, env=env, check=True,
+                               stdout=subprocess.DEVNULL)
+                ours = read_bytes(os.path.join(directory, 'job.TGA'))
+                subprocess.run([os.path.join(options.build, 'plenkart'), 'job.mrg'],
+                               cwd=directory, check=True, stdout=subprocess.DEVNULL)
+                if ours != read_bytes(os.path.join(directory, 'job.TGA')):
+                    sys.exit('plenkart.exe and the Linux build disagree on ' + name)
+                samples = {r: [] for r in runners}
+                shuffle = random.Random(len(name))
+                for _ in range(options.runs):
+                    for runner in shuffle.sample(list(runners), len(runners)):
+                        command, output = runners[runner]
+                        path = os.path.join(directory, output)
+                        if os.path.exists(path):
+                            os.remove(path)  # every run writes a fresh file
+                        samples[runner].append(wall_time(command, directory, env))
+                best = {r: min(v) for r, v in samples.items()}
+                median = {r: statistics.median(v) for r, v in samples.items()}
+                for runner in runners:
+                    if runner == 'plenkart.exe':
+                        ratio = ''
+                    elif runner == 'windows copy':
+                        ratio = 'plenkart.exe/copy %.2f, %.2f' % (
+                            median['plenkart.exe'] / median[runner],
+                            best['plenkart.exe'] / best[runner])
+                    else:
+                        ratio = 'before/plenkart.exe %.2f, %.2f' % (
+                            median[runner] / median['plenkart.exe'],
+                            best[runner] / best['plenkart.exe'])
+                    print('| %s | %d | %.0f | %s | %.3f | %.3f | %s |' % (
+                        name, len(cel_names(layout)), width * height * 3 / 2**20, runner,
+                        median[runner], best[runner], ratio), flush=True)
+    finally:
+        subprocess.run(['wineserver', '-k'], env=env)
+        shutil.rmtree(prefix, ignore_errors=True)
+
+
+def wall_time(command, directory, env):
+    """Wall seconds of one run. Not under GNU time: wine under it, with its
+    standard error a pipe, ran several times slower after its first run."""
+    start = time.perf_counter()
+    subprocess.run(command, cwd=directory, env=env, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
+def read_bytes(path):
+    with open(path, 'rb') as f:
+        return f.read()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--build', default=os.path.join(ROOT, 'build'))
@@ -201,7 +282,11 @@ def main():
     parser.add_argument('--before', help='an earlier build of the tool, timed beside it')
     parser.add_argument('--disk-dir', default='/var/tmp',
                         help="where the set 'limit' goes: a folder of the disk")
+    parser.add_argument('--wine', help='a Windows build folder: time plenkart.exe under Wine')
+    parser.add_argument('--wine-before', help='an earlier plenkart.exe, timed beside it')
     options = parser.parse_args()
+    if options.wine:
+        return wine_main(options)
     tool = os.path.join(options.build, 'plenkart')
     floor = os.path.join(options.build, 'plenkart_floor')
     stream_floor = os.path.join(options.build, 'plenkart_stream_floor')

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "platform/failure.h"
@@ -45,39 +46,76 @@ std::size_t InputFile::ReadUpTo(void* data, std::size_t size) {
   return done;
 }
 
-// Windows has no positioned vectored read for ordinary files: the rows come
-// in one positioned read per batch into a scratch buffer and are copied to
-// their places from there.
+namespace {
+
+// Reads exactly `size` bytes from `offset` on with positioned reads.
+void ReadAt(HANDLE h, std::uint64_t offset, std::uint8_t* to, std::size_t size,
+            const std::string& path) {
+  for (std::size_t done = 0; done < size;) {
+    OVERLAPPED at = {};
+    const std::uint64_t from = offset + done;
+    at.Offset = static_cast<DWORD>(from);
+    at.OffsetHigh = static_cast<DWORD>(from >> 32);
+    const DWORD want =
+        static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(h, to + done, want, &got, &at)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) {
+        throw Failure(kReadBeyondEndOfFile);
+      }
+      ThrowLastError(path);
+    }
+    if (got == 0) throw Failure(kReadBeyondEndOfFile);
+    done += got;
+  }
+}
+
+// Rows this long are read straight into place, one read each; shorter ones
+// come in batches through the scratch buffer, since each read costs a call
+// into the system.
+constexpr std::size_t kDirectRow = std::size_t{64} << 10;
+constexpr std::size_t kScratch = std::size_t{1} << 20;
+
+// One scratch buffer for the process: only the main line reads rows, and
+// taking fresh memory for every cel of every band cost more than the copy.
+std::uint8_t* Scratch() {
+  static const std::unique_ptr<std::uint8_t[]> scratch =
+      std::make_unique_for_overwrite<std::uint8_t[]>(kScratch);
+  return scratch.get();
+}
+
+}  // namespace
+
+// Windows has no positioned vectored read for ordinary files: rows standing
+// together in place come in one read, long rows in one read each, and short
+// rows in batches through a scratch buffer, copied to their places from
+// there.
 void InputFile::ReadRowsAt(std::uint64_t offset, std::size_t row_bytes,
                            std::size_t rows, std::uint8_t* first,
                            std::ptrdiff_t stride) {
-  constexpr std::size_t kScratch = std::size_t{1} << 20;
-  const std::size_t batch = std::max<std::size_t>(1, kScratch / row_bytes);
-  std::vector<std::uint8_t> scratch(std::min(batch, rows) * row_bytes);
+  const HANDLE h = Handle(handle_);
+  if (stride == static_cast<std::ptrdiff_t>(row_bytes)) {
+    ReadAt(h, offset, first, rows * row_bytes, path_);
+    return;
+  }
+  if (row_bytes >= kDirectRow) {
+    for (std::size_t row = 0; row < rows; ++row) {
+      ReadAt(h, offset + row * row_bytes,
+             first + static_cast<std::ptrdiff_t>(row) * stride, row_bytes,
+             path_);
+    }
+    return;
+  }
+  const std::size_t batch = kScratch / row_bytes;
+  std::uint8_t* scratch = Scratch();
   for (std::size_t row = 0; row < rows;) {
     const std::size_t count = std::min(batch, rows - row);
-    const std::size_t want = count * row_bytes;
-    std::size_t done = 0;
-    while (done < want) {
-      OVERLAPPED at = {};
-      const std::uint64_t from = offset + done;
-      at.Offset = static_cast<DWORD>(from);
-      at.OffsetHigh = static_cast<DWORD>(from >> 32);
-      DWORD got = 0;
-      if (!ReadFile(Handle(handle_), scratch.data() + done,
-                    static_cast<DWORD>(want - done), &got, &at)) {
-        if (GetLastError() == ERROR_HANDLE_EOF)
-          throw Failure(kReadBeyondEndOfFile);
-        ThrowLastError(path_);
-      }
-      if (got == 0) throw Failure(kReadBeyondEndOfFile);
-      done += got;
-    }
+    ReadAt(h, offset, scratch, count * row_bytes, path_);
     for (std::size_t i = 0; i < count; ++i) {
-      std::copy_n(scratch.data() + i * row_bytes, row_bytes,
+      std::copy_n(scratch + i * row_bytes, row_bytes,
                   first + static_cast<std::ptrdiff_t>(row + i) * stride);
     }
-    offset += want;
+    offset += count * row_bytes;
     row += count;
   }
 }
