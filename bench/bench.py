@@ -8,9 +8,14 @@ memory of each, with the ratios tool/floor and peer/tool.
 
 Usage: bench/bench.py [--build DIR] [--runs N] [--sets big,tiny,mixed,huge]
        [--no-peers] [--dir DIR] [--disk-dir DIR] [--before BINARY]
-       [--wine BUILD_WIN_DIR [--wine-before EXE]]
+       [--wine BUILD_WIN_DIR [--wine-before EXE]] [--cold]
 
 --before times an earlier build of the tool in the same rounds.
+
+--cold drops the page cache before every timed run (root only) and times
+the tool on a folder of the disk (--disk-dir; a tmpfs is refused) beside a
+sequential `cat` of the cels in merge-file order and 16 `cat`s side by side
+(xargs -P 16), then the tool and `cat` again warm.
 
 --wine times the Windows build (plenkart.exe in BUILD_WIN_DIR) under Wine
 beside the Windows copy floor built there (windows_copy.exe: every cel
@@ -265,6 +270,66 @@ def wall_time(command, directory, env):
     return time.perf_counter() - start
 
 
+def drop_caches():
+    subprocess.run(['sync'], check=True)
+    with open('/proc/sys/vm/drop_caches', 'w') as f:
+        f.write('3\n')
+
+
+def cold_main(options):
+    """The tool against sequential and parallel `cat`s, the page cache
+    dropped before every run, then warm."""
+    if os.geteuid() != 0:
+        sys.exit('--cold drops the page cache, which takes root')
+    kind = subprocess.run(['stat', '-f', '-c', '%T', options.disk_dir], check=True,
+                          stdout=subprocess.PIPE, text=True).stdout.strip()
+    if kind in ('tmpfs', 'ramfs'):
+        sys.exit('--cold needs a folder of a disk, and %s is a %s: its files never leave memory'
+                 % (options.disk_dir, kind))
+    tool = os.path.join(options.build, 'plenkart')
+    before = options.before
+    print('| set | cels | runner | cold median s | warm median s | cold ratio |')
+    print('|---|---|---|---|---|---|')
+    for name in options.sets.split(','):
+        with tempfile.TemporaryDirectory(prefix='plenkart-bench-', dir=options.disk_dir) as directory:
+            width, height, layout = write_workload(directory, sets()[name], seed=len(name))
+            check(directory, tool, width, height)
+            cels = cel_names(layout)
+            with open(os.path.join(directory, 'cels.txt'), 'w') as f:
+                f.write('\n'.join(cels) + '\n')
+            runners = {
+                'plenkart': [tool, 'job.mrg'],
+                'cat': ['sh', '-c', 'xargs cat < cels.txt > floor.out'],
+                '16 cats': ['sh', '-c', 'xargs -P 16 -n 64 cat < cels.txt > /dev/null'],
+            }
+            if before:
+                runners['plenkart before'] = [before, 'job.mrg']
+            cold = {r: [] for r in runners}
+            warm = {r: [] for r in runners}
+            shuffle = random.Random(len(name))
+            for _ in range(options.runs):
+                for runner in shuffle.sample(list(runners), len(runners)):
+                    drop_caches()
+                    cold[runner].append(timed(runners[runner], directory)[0])
+                for runner in shuffle.sample(list(runners), len(runners)):
+                    timed(runners[runner], directory)  # warms the cache
+                    warm[runner].append(timed(runners[runner], directory)[0])
+            med = {r: (statistics.median(cold[r]), statistics.median(warm[r])) for r in runners}
+            for runner in runners:
+                if runner == 'plenkart':
+                    ratio = ('plenkart/cat %.2f, plenkart/16 cats %.2f (warm: plenkart/cat %.2f)'
+                             % (med['plenkart'][0] / med['cat'][0],
+                                med['plenkart'][0] / med['16 cats'][0],
+                                med['plenkart'][1] / med['cat'][1]))
+                elif runner == 'plenkart before':
+                    ratio = 'before/plenkart %.2f (warm %.2f)' % (
+                        med[runner][0] / med['plenkart'][0], med[runner][1] / med['plenkart'][1])
+                else:
+                    ratio = ''
+                print('| %s | %d | %s | %.3f | %.3f | %s |' % (
+                    name, len(cels), runner, med[runner][0], med[runner][1], ratio), flush=True)
+
+
 def read_bytes(path):
     with open(path, 'rb') as f:
         return f.read()
@@ -282,11 +347,15 @@ def main():
     parser.add_argument('--before', help='an earlier build of the tool, timed beside it')
     parser.add_argument('--disk-dir', default='/var/tmp',
                         help="where the set 'limit' goes: a folder of the disk")
+    parser.add_argument('--cold', action='store_true',
+                        help='drop the page cache before every timed run (root)')
     parser.add_argument('--wine', help='a Windows build folder: time plenkart.exe under Wine')
     parser.add_argument('--wine-before', help='an earlier plenkart.exe, timed beside it')
     options = parser.parse_args()
     if options.wine:
         return wine_main(options)
+    if options.cold:
+        return cold_main(options)
     tool = os.path.join(options.build, 'plenkart')
     floor = os.path.join(options.build, 'plenkart_floor')
     stream_floor = os.path.join(options.build, 'plenkart_stream_floor')

@@ -112,6 +112,18 @@ std::unique_ptr<TTGALoader> TTGALoader::CreateFromFile(
   return make(std::move(kept));
 }
 
+std::optional<FileRange> TTGALoader::StoredRange(int first_row,
+                                                 int row_count) const {
+  const std::uint64_t row_bytes = std::uint64_t{header_.Width} * 3;
+  if (kept_ || row_bytes == 0 || row_count <= 0) return std::nullopt;
+  const StoredRows stored =
+      StoredRowsOf(header_.Height, BottomFirst(), first_row, row_count);
+  return FileRange{file_name_,
+                   TGAPixelDataOffset(header_) +
+                       std::uint64_t(stored.first_stored) * row_bytes,
+                   std::uint64_t(row_count) * row_bytes};
+}
+
 void TTGALoader::CopyRows(InputFileCache& files, int first_row, int row_count,
                           std::uint8_t* to, std::size_t stride) const {
   const std::size_t row_bytes = std::size_t{header_.Width} * 3;

@@ -4,11 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "image/kept_pixels.h"
 #include "image/tga_header.h"
 #include "platform/input_file_cache.h"
+#include "platform/read_ahead.h"
 
 /// One uncompressed 24-bit TGA cel: its header, and where its pixels are.
 /// Rows count top row first and pixels left to right, whatever order the
@@ -36,6 +38,10 @@ class TTGALoader {
   /// at load; otherwise this fails with the file message a load would give.
   void CopyRows(InputFileCache& files, int first_row, int row_count,
                 std::uint8_t* to, std::size_t stride) const;
+
+  /// Where in its file `CopyRows` would read those rows; none when they are
+  /// kept.
+  std::optional<FileRange> StoredRange(int first_row, int row_count) const;
 
  private:
   // Lets the factories use std::make_unique while the constructor stays

@@ -3,18 +3,46 @@
 #include "merge/ansi_text.h"
 #include "platform/failure.h"
 
+namespace {
+
+// A "$" line split at its first "=": the token upper-cased, the value
+// trimmed. None for a line that is no directive; `equals` is false for a "$"
+// line without "=".
+struct Parts {
+  bool equals;
+  std::string token;
+  std::string value;
+};
+std::optional<Parts> Split(std::string_view line) {
+  if (line.empty() || line.front() != '$') return std::nullopt;
+  const std::size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return Parts{false, "", ""};
+  return Parts{true, UpperCase(Trim(line.substr(0, equals))),
+               std::string(Trim(line.substr(equals + 1)))};
+}
+
+}  // namespace
+
+std::optional<std::string> CelNameIn(std::string_view line) {
+  const std::optional<Parts> parts = Split(line);
+  if (!parts || parts->token != "$CEL" || parts->value.empty()) {
+    return std::nullopt;
+  }
+  return parts->value;
+}
+
 std::optional<Directive> ParseDirective(std::string_view line,
                                         int line_number) {
-  if (line.empty() || line.front() != '$') return std::nullopt;
+  const std::optional<Parts> parts = Split(line);
+  if (!parts) return std::nullopt;
   auto at_line = [line_number] {
     return ". Line " + std::to_string(line_number);
   };
-  const std::size_t equals = line.find('=');
-  if (equals == std::string_view::npos) {
+  if (!parts->equals) {
     throw Failure("Invalid Line Does not Contain an \"=\"" + at_line());
   }
-  const std::string token = UpperCase(Trim(line.substr(0, equals)));
-  const std::string value(Trim(line.substr(equals + 1)));
+  const std::string& token = parts->token;
+  const std::string& value = parts->value;
   if (token == "$OUTPUTDIR") {
     return Directive{Directive::Token::kOutputDir, value};
   }

@@ -2,6 +2,7 @@
 
 #include "merge/directive.h"
 #include "merge/include_file.h"
+#include "merge/load_read_ahead.h"
 #include "merge/merge_file_text.h"
 #include "merge/merged_image_writer.h"
 #include "merge/output_names.h"
@@ -15,9 +16,11 @@ TMerge::TMerge() : output_dir_(WithTrailingSeparator(CurrentDirectory())) {}
 void TMerge::LoadMergeFile(const std::string& file_name) {
   base_name_ = BaseNameOf(file_name);
   const std::string text = MergeFileText(InputFile(file_name).ReadToEnd());
-  int line_number = 0;
-  for (std::string_view line : SplitTextLines(text)) {
-    ProcessLine(line, ++line_number);
+  const std::vector<std::string_view> lines = SplitTextLines(text);
+  LoadReadAhead ahead(lines);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    ProcessLine(lines[i], static_cast<int>(i) + 1);
+    ahead.Passed(i);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "merge/band_read_ahead.h"
 #include "merge/bands.h"
 #include "platform/input_file_cache.h"
 
@@ -77,9 +78,11 @@ void WriteMergedImage(OutputFile& file, const TTGAHeader& header,
         static_cast<std::size_t>(rows_per_band) * row_bytes + kCacheLine);
     const auto base = reinterpret_cast<std::uintptr_t>(memory.get());
     InputFileCache files(open_files);
+    BandReadAhead ahead(layout, rows_per_band);
     std::size_t first_strip = 0;
     for (Band band{0, 0}; band.top < layout.height; band.top += band.rows) {
       band.rows = std::min(rows_per_band, layout.height - band.top);
+      ahead.Reached(band.top);
       // The system copies a buffer into a file's pages at about two thirds
       // of its speed when the two are out of step within a cache line, so
       // each band starts at its file offset's place in a line.

@@ -40,6 +40,7 @@ class InputFile {
   std::string path_;
   std::intptr_t handle_ = -1;  // a file descriptor or a Windows HANDLE
   std::optional<std::uint64_t> size_;
+  std::uint64_t position_ = 0;  // of the next sequential read
 };
 
 /// How many files the process may have open at once.

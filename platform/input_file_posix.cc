@@ -4,12 +4,14 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/failure.h"
 #include "platform/file_error.h"
 #include "platform/input_file.h"
 #include "platform/path.h"
+#include "platform/read_ahead.h"
 
 namespace {
 
@@ -44,9 +46,39 @@ InputFile::InputFile(const std::string& path) : path_(path) {
 
 InputFile::~InputFile() { close(Fd(handle_)); }
 
+namespace {
+
+// Whether the bytes of a read to come are all in the system's cache: a read
+// that must not wait for the disk (RWF_NOWAIT) takes what is, and a shortfall
+// is noted as a cold read; the caller reads the rest as usual. A file system
+// that cannot tell ends the asking. Returns the bytes read.
+std::size_t ReadIfCached(int fd, iovec* parts, int count, off_t offset,
+                         std::size_t wanted) {
+  const ssize_t n = preadv2(fd, parts, count, offset, RWF_NOWAIT);
+  if (n < 0) {
+    if (errno == EAGAIN) {
+      NoteColdRead();
+    } else {
+      NoteColdReadsUnknown();
+    }
+    return 0;
+  }
+  if (static_cast<std::size_t>(n) < wanted) NoteColdRead();
+  return static_cast<std::size_t>(n);
+}
+
+}  // namespace
+
 std::size_t InputFile::ReadUpTo(void* data, std::size_t size) {
   auto* out = static_cast<unsigned char*>(data);
   std::size_t done = 0;
+  if (size_ && position_ < *size_ && size > 0 && ProbeForColdReads()) {
+    // Only what the file holds from here can be asked of the cache.
+    const std::size_t wanted = static_cast<std::size_t>(
+        std::min<std::uint64_t>(size, *size_ - position_));
+    iovec part = {out, wanted};
+    done = ReadIfCached(Fd(handle_), &part, 1, -1, wanted);  // -1: from here
+  }
   while (done < size) {
     const ssize_t n = read(Fd(handle_), out + done, size - done);
     if (n < 0) {
@@ -56,6 +88,7 @@ std::size_t InputFile::ReadUpTo(void* data, std::size_t size) {
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
+  position_ += done;
   return done;
 }
 
@@ -76,8 +109,18 @@ void InputFile::ReadRowsAt(std::uint64_t offset, std::size_t row_bytes,
                               static_cast<std::ptrdiff_t>(skip);
       parts[count].iov_len = row_bytes - skip;
     }
-    const ssize_t n = preadv(Fd(handle_), parts, static_cast<int>(count),
-                             static_cast<off_t>(offset));
+    ssize_t n;
+    if (ProbeForColdReads()) {
+      std::size_t wanted = 0;
+      for (std::size_t i = 0; i < count; ++i) wanted += parts[i].iov_len;
+      n = static_cast<ssize_t>(
+          ReadIfCached(Fd(handle_), parts, static_cast<int>(count),
+                       static_cast<off_t>(offset), wanted));
+      if (n == 0) continue;  // nothing cached: read as usual
+    } else {
+      n = preadv(Fd(handle_), parts, static_cast<int>(count),
+                 static_cast<off_t>(offset));
+    }
     if (n < 0) {
       if (errno == EINTR) continue;
       ThrowLastError(path_);

@@ -1,0 +1,26 @@
+#include "merge/load_read_ahead.h"
+
+#include "merge/directive.h"
+
+void LoadReadAhead::Passed(std::size_t index) {
+  if (!helpers_.Started()) {
+    if (!ReadAheadWanted()) return;
+    helpers_.Start();
+    if (!helpers_.Started()) return;
+    scanned_ = index + 1;
+  }
+  while (!asked_lines_.empty() && asked_lines_.front() <= index) {
+    asked_lines_.pop_front();
+    window_.Retire(1);
+    ++passed_asks_;
+  }
+  helpers_.Passed(passed_asks_);
+  while (scanned_ < lines_.size() && window_.Admits(1)) {
+    const std::size_t line = scanned_++;
+    if (std::optional<std::string> name = CelNameIn(lines_[line])) {
+      helpers_.Ask(FileRange{std::move(*name), 0, 0});
+      asked_lines_.push_back(line);
+      window_.Add(1);
+    }
+  }
+}

@@ -1,0 +1,83 @@
+#ifndef PLENKART_PLATFORM_READ_AHEAD_H_
+#define PLENKART_PLATFORM_READ_AHEAD_H_
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+/// Bytes of a file the main line will soon read; a length of 0 asks for the
+/// file's first block.
+struct FileRange {
+  std::string path;
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+};
+
+/// A few helper threads that bring files the main line will soon read into
+/// the system's cache, so that many reads are in flight at once where the
+/// main line would wait for one after another. They only prepare: every
+/// check and message stays with the main line, on the files it opens itself,
+/// and whatever fails here is ignored. No thread starts until `Start`;
+/// destruction stops and joins them.
+class ReadAhead {
+ public:
+  ReadAhead() = default;
+  ~ReadAhead();
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  /// Starts the helpers, as many as the descriptor limit leaves room for
+  /// beside the main line's files (none when that is too few), with the
+  /// interrupt signals blocked so that an interrupt always reaches the main
+  /// line. Does nothing after the first call.
+  void Start();
+  bool Started() const { return !helpers_.empty(); }
+
+  /// Queues `range` for the helpers; a no-op unless started.
+  void Ask(FileRange range);
+  /// The main line has gone past the first `count` ranges asked for: the
+  /// helpers drop those they have not reached.
+  void Passed(std::uint64_t count);
+
+ private:
+  void Help();
+
+  struct Asked {
+    std::uint64_t number;
+    FileRange range;
+  };
+  std::vector<std::thread> helpers_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Asked> queue_;   // guarded by mutex_
+  std::uint64_t passed_ = 0;  // guarded by mutex_
+  bool stopping_ = false;     // guarded by mutex_
+  std::uint64_t asked_ = 0;
+  bool start_tried_ = false;
+};
+
+/// Whether a phase starts its helpers: when a read of the main line has
+/// found its bytes outside the system's cache (the default), always, or
+/// never. An internal switch for tests.
+enum class ReadAheadMode { kWhenCold, kAlways, kNever };
+void SetReadAheadMode(ReadAheadMode mode);
+/// True when the current mode says a phase should start its helpers now.
+bool ReadAheadWanted();
+
+/// For the platform's reads: whether to ask the system if bytes are cached
+/// before reading them; the answer that some were not; and that the system
+/// cannot tell, which ends the asking.
+bool ProbeForColdReads();
+void NoteColdRead();
+void NoteColdReadsUnknown();
+
+/// Brings `range` into the system's cache: opens the file if it is a regular
+/// one, reads or advises, closes. Never throws.
+void WarmFileRange(const FileRange& range);
+
+#endif  // PLENKART_PLATFORM_READ_AHEAD_H_
