@@ -8,6 +8,7 @@
 
 #include "platform/failure.h"
 #include "platform/output_file.h"
+#include "platform/read_ahead.h"
 #include "test_support/composition.h"
 #include "test_support/temp_dir.h"
 #include "test_support/tga_fixture.h"
@@ -210,6 +211,72 @@ TEST_F(TMergeTest, BothOutputsChangeAtTheEndOfTheSave) {
     EXPECT_EQ(dir_.ListNames(), "a.tga b.tga bad.tga m.INC m.TGA m.mrg");
   }
   AllowUnnamedTemporaries(true);
+}
+
+// The read-ahead decides nothing: a run's failures, messages and outputs are
+// the same with the helpers always on, never on, or on once a read is cold.
+TEST_F(TMergeTest, TheReadAheadChangesNoOutcome) {
+  const std::string big = PatternTGA(64, 64, 3).Bytes();  // not kept
+  const struct {
+    const char* name;
+    const char* merge_file;
+    std::function<void(const TempDir&)> between;  // DoMerge and SaveMerge
+    std::string message;
+  } cases[] = {
+      {"complete",
+       "$OUTPUTDIR=@\n$STRIP=s\n$CEL=@/a.tga\n$CEL=@/big.tga\n"
+       "$STRIP=t\n$CEL=@/b.tga\n$CEL=@/big.tga\n",
+       nullptr, ""},
+      {"missing cel", "$OUTPUTDIR=@\n$STRIP=s\n$CEL=@/a.tga\n$CEL=@/none.tga\n",
+       nullptr, "File not found"},
+      {"bad header", "$OUTPUTDIR=@\n$STRIP=s\n$CEL=@/bad.tga\n$CEL=@/a.tga\n",
+       nullptr, "Read beyond end of file"},
+      {"cel cut short after loading",
+       "$OUTPUTDIR=@\n$STRIP=s\n$CEL=@/big.tga\n$CEL=@/a.tga\n",
+       [&](const TempDir& d) { d.Write("big.tga", big.substr(0, 5000)); },
+       "Read beyond end of file"},
+  };
+  std::string complete_inc, complete_tga;
+  for (const ReadAheadMode mode :
+       {ReadAheadMode::kNever, ReadAheadMode::kAlways,
+        ReadAheadMode::kWhenCold}) {
+    SetReadAheadMode(mode);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", mode " +
+                   std::to_string(static_cast<int>(mode)));
+      dir_.Write("big.tga", big);
+      dir_.Write("m.TGA", "earlier image");
+      dir_.Write("m.INC", "earlier include file");
+      std::string message;
+      {
+        TMerge merge;
+        message = Load(merge, c.merge_file);
+        if (message.empty()) {
+          merge.DoMerge();
+          if (c.between) c.between(dir_);
+          try {
+            merge.SaveMerge();
+          } catch (const Failure& e) {
+            message = e.what();
+          }
+        }
+      }
+      EXPECT_EQ(message, c.message);
+      if (!c.message.empty()) {
+        EXPECT_EQ(dir_.Read("m.INC"), "earlier include file");
+        EXPECT_EQ(dir_.Read("m.TGA"), "earlier image");
+      } else if (complete_inc.empty()) {
+        complete_inc = dir_.Read("m.INC");
+        complete_tga = dir_.Read("m.TGA");
+        EXPECT_EQ(complete_tga.size(), 18u + 68 * 128 * 3);
+      } else {
+        EXPECT_EQ(dir_.Read("m.INC"), complete_inc);
+        EXPECT_EQ(dir_.Read("m.TGA"), complete_tga);
+      }
+      EXPECT_EQ(dir_.ListNames().find(".plenkart-"), std::string::npos);
+    }
+  }
+  SetReadAheadMode(ReadAheadMode::kWhenCold);
 }
 
 TEST(TMergeLayout, SaveMergeBeforeDoMergeFails) {
