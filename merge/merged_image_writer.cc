@@ -69,8 +69,10 @@ void WriteMergedImage(OutputFile& file, const TTGAHeader& header,
                       const Layout& layout, std::size_t band_bytes,
                       std::size_t open_files) {
   const TGAHeaderBytes header_bytes = EncodeTGAHeader(header);
-  file.Write(header_bytes.data(), header_bytes.size());
   const std::size_t row_bytes = static_cast<std::size_t>(layout.width) * 3;
+  file.Reserve(kTGAHeaderSize +
+               static_cast<std::uint64_t>(row_bytes) * layout.height);
+  file.Write(header_bytes.data(), header_bytes.size());
   if (row_bytes > 0 && layout.height > 0) {
     const std::int64_t rows_per_band =
         RowsPerBand(row_bytes, band_bytes, layout.height);

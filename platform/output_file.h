@@ -27,6 +27,12 @@ class OutputFile {
   /// Writes all `size` bytes; a full disk fails with "Disk full".
   void Write(const void* data, std::size_t size);
 
+  /// Takes room for `size` bytes on the disk now, where the file system can,
+  /// so that the commit finds nothing left to place (ext4 would otherwise
+  /// place and start writing back the whole file when it renames it over an
+  /// earlier one). A disk without that room fails with "Disk full".
+  void Reserve(std::uint64_t size);
+
   /// Puts the file in its target's place.
   void Commit() { CommitTogether({this}); }
 

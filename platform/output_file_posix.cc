@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -113,6 +114,22 @@ void OutputFile::Write(const void* data, std::size_t size) {
     CountWritten(static_cast<std::size_t>(n));
     in += n;
     size -= static_cast<std::size_t>(n);
+  }
+}
+
+// Only ext4 gains: elsewhere (tmpfs, which would take and clear its pages
+// twice) taking the room first costs more than it saves.
+void OutputFile::Reserve(std::uint64_t size) {
+  constexpr long kExt4 = 0xEF53;  // the magic of ext2, ext3 and ext4
+  struct statfs fs;
+  if (size == 0 || fstatfs(Fd(handle_), &fs) != 0 || fs.f_type != kExt4) {
+    return;
+  }
+  // Room beyond the end, the size growing only as bytes are written.
+  if (fallocate(Fd(handle_), FALLOC_FL_KEEP_SIZE, 0,
+                static_cast<off_t>(size)) != 0 &&
+      errno == ENOSPC) {
+    ThrowFileError(ENOSPC, path_);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <filesystem>
 
@@ -158,6 +159,35 @@ TEST(OutputFile, CommitTogetherPutsEveryFileInPlaceOrNone) {
     EXPECT_EQ(dir.ListNames(), "a.bin b.bin");
   }
   AllowUnnamedTemporaries(true);
+}
+
+// Room taken first changes no byte of the result; on ext4 the room is there
+// before a byte is written.
+TEST(OutputFile, RoomTakenFirstKeepsTheBytesExact) {
+  TempDir dir;
+  dir.Write("out.bin", std::string(100000, 'o'));
+  {
+    OutputFile file(dir.Path("out.bin"));
+    file.Reserve(1 << 20);
+    struct statfs fs;
+    ASSERT_EQ(statfs(dir.path().c_str(), &fs), 0);
+    if (fs.f_type == 0xEF53) {
+      bool found = false;
+      for (const auto& fd :
+           std::filesystem::directory_iterator("/proc/self/fd")) {
+        struct stat st;
+        if (stat(fd.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_size == 0 && st.st_blocks * 512 >= (1 << 20)) {
+          found = true;
+        }
+      }
+      EXPECT_TRUE(found) << "no open file with the room taken";
+    }
+    file.Write("new", 3);
+    file.Commit();
+  }
+  EXPECT_EQ(dir.Read("out.bin"), "new");
+  EXPECT_EQ(std::filesystem::file_size(dir.Path("out.bin")), 3u);
 }
 
 TEST(OutputFile, ANameWithANulByteIsRefused) {
