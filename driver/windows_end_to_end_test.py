@@ -104,6 +104,9 @@ def names_cases(run, top):
     cases = [
         ('UTF-8 names', '$OUTPUTDIR = sortie-\u00e9\r\n$STRIP = s\r\n$CEL = h\u00e9ros.tga\r\n'.encode(),
          ['h\u00e9ros.tga'], 'sortie-\u00e9', 'sortie-\u00e9\\m'.encode()),
+        ('UTF-16LE merge file, as PowerShell 5 writes it',
+         '\ufeff$OUTPUTDIR = sortie-\u00e9\r\n$STRIP = s\r\n$CEL = h\u00e9ros.tga\r\n'.encode('utf-16-le'),
+         ['h\u00e9ros.tga'], 'sortie-\u00e9', 'sortie-\u00e9\\m'.encode()),
         ('Windows-1252 names', b'$OUTPUTDIR = sortie-\xe9\r\n$STRIP = s\r\n$CEL = h\xe9ros.tga\r\n',
          ['h\u00e9ros.tga'], 'sortie-\u00e9', b'sortie-\xe9\\m'),
         ('a cel 367 characters deep', ('$OUTPUTDIR = out\r\n$STRIP = s\r\n$CEL = %s/cel.tga\r\n'
@@ -120,7 +123,8 @@ def names_cases(run, top):
                 write(os.path.join(d, c), cel(3, 2, 5, False))
             os.makedirs(os.path.join(d, out_dir))
             data = merge_file
-            if host == 'linux':  # the same names as the Linux build reads them
+            # The same names as the Linux build reads them (it decodes UTF-16 itself).
+            if host == 'linux' and not data.startswith(b'\xff\xfe'):
                 data = data.replace(b'\xe9', '\u00e9'.encode()).replace(b'\\', b'/')
             write(os.path.join(d, 'm.mrg'), data)
         w = os.path.join(top, 'names-%s-win' % name.replace(' ', '-'))
