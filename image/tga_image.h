@@ -28,7 +28,6 @@ class TTGALoader {
   static std::unique_ptr<TTGALoader> CreateFromFile(
       const std::string& file_name, KeptPixelBudget& budget);
 
-  const TTGAHeader& Header() const { return header_; }
   int Width() const { return header_.Width; }
   int Height() const { return header_.Height; }
 
