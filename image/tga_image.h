@@ -9,8 +9,8 @@
 
 #include "image/kept_pixels.h"
 #include "image/tga_header.h"
+#include "platform/file_range.h"
 #include "platform/input_file_cache.h"
-#include "platform/read_ahead.h"
 
 /// One uncompressed 24-bit TGA cel: its header, and where its pixels are.
 /// Rows count top row first and pixels left to right, whatever order the

@@ -5,31 +5,26 @@
 std::vector<FileRange> BandRanges(const Layout& layout,
                                   std::size_t& first_strip, const Band& band) {
   std::vector<FileRange> ranges;
-  for (std::size_t s = first_strip; s < layout.strips.size(); ++s) {
-    const PlacedStrip& strip = layout.strips[s];
-    if (strip.area.top >= band.top + band.rows) break;
-    if (strip.area.top + strip.area.height <= band.top) {
-      if (s == first_strip) ++first_strip;
-      continue;
-    }
-    for (const PlacedCel& placed : strip.cels) {
-      const auto rows =
-          RowsInsideBand(strip.area.top, placed.cel->Height(), band);
-      if (!rows) continue;
-      if (std::optional<FileRange> range = placed.cel->StoredRange(
-              static_cast<int>(rows->first), static_cast<int>(rows->count))) {
-        ranges.push_back(std::move(*range));
-      }
-    }
-  }
+  ForEachStripInBand(
+      layout, first_strip, band,
+      [&](const PlacedStrip& strip, const RowsInBand&) {
+        for (const PlacedCel& placed : strip.cels) {
+          const auto rows =
+              RowsInsideBand(strip.area.top, placed.cel->Height(), band);
+          if (!rows) continue;
+          if (std::optional<FileRange> range =
+                  placed.cel->StoredRange(static_cast<int>(rows->first),
+                                          static_cast<int>(rows->count))) {
+            ranges.push_back(std::move(*range));
+          }
+        }
+      });
   return ranges;
 }
 
 void BandReadAhead::Reached(std::int64_t top) {
   if (!helpers_.Started()) {
-    if (!ReadAheadWanted()) return;
-    helpers_.Start();
-    if (!helpers_.Started()) return;
+    if (!helpers_.StartIfWanted()) return;
     next_top_ = std::max(next_top_, top);
   }
   while (!asked_.empty() && asked_.front().top < top) {

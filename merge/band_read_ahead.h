@@ -18,9 +18,8 @@ inline constexpr std::size_t kBandsAhead = 8;
 inline constexpr std::uint64_t kBytesAhead = std::uint64_t{32} << 20;
 
 /// The byte ranges of the rows that `band` needs from the cels' files (kept
-/// cels need none), strip by strip and cel by cel. Strips wholly above the
-/// band, which bands coming top to bottom never need again, are passed over
-/// for good by advancing `first_strip`.
+/// cels need none), strip by strip and cel by cel; `first_strip` as for
+/// `ForEachStripInBand`.
 std::vector<FileRange> BandRanges(const Layout& layout,
                                   std::size_t& first_strip, const Band& band);
 

@@ -1,8 +1,11 @@
 #ifndef PLENKART_MERGE_BANDS_H_
 #define PLENKART_MERGE_BANDS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+
+#include "merge/layout.h"
 
 /// Whole rows of the merged image composed and written in one go.
 struct Band {
@@ -25,5 +28,25 @@ struct RowsInBand {
 };
 std::optional<RowsInBand> RowsInsideBand(std::int64_t top, std::int64_t height,
                                          const Band& band);
+
+/// Calls `visit(strip, rows)` for every strip of `layout` with rows inside
+/// `band`, top to bottom, `rows` being the strip's rows there. Bands come top
+/// to bottom, so strips wholly above this one are passed over for good by
+/// advancing `first_strip`.
+template <typename Visit>
+void ForEachStripInBand(const Layout& layout, std::size_t& first_strip,
+                        const Band& band, Visit visit) {
+  for (std::size_t s = first_strip; s < layout.strips.size(); ++s) {
+    const PlacedStrip& strip = layout.strips[s];
+    if (strip.area.top >= band.top + band.rows) break;
+    const std::optional<RowsInBand> rows =
+        RowsInsideBand(strip.area.top, strip.area.height, band);
+    if (!rows) {
+      if (s == first_strip) ++first_strip;  // above the band
+      continue;
+    }
+    visit(strip, *rows);
+  }
+}
 
 #endif  // PLENKART_MERGE_BANDS_H_

@@ -4,9 +4,7 @@
 
 void LoadReadAhead::Passed(std::size_t index) {
   if (!helpers_.Started()) {
-    if (!ReadAheadWanted()) return;
-    helpers_.Start();
-    if (!helpers_.Started()) return;
+    if (!helpers_.StartIfWanted()) return;
     scanned_ = index + 1;
   }
   while (!asked_lines_.empty() && asked_lines_.front() <= index) {

@@ -10,6 +10,7 @@
 #include "platform/output_file.h"
 #include "platform/read_ahead.h"
 #include "test_support/composition.h"
+#include "test_support/scoped_switches.h"
 #include "test_support/temp_dir.h"
 #include "test_support/tga_fixture.h"
 
@@ -164,7 +165,7 @@ TEST_F(TMergeTest, ACelChangedBetweenThePhasesFailsTheSaveAndChangesNothing) {
        "Read beyond end of file"},
   };
   for (const bool unnamed : {true, false}) {
-    AllowUnnamedTemporaries(unnamed);
+    const ScopedUnnamedTemporaries temporaries(unnamed);
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (unnamed ? ", unnamed" : ", named"));
       dir_.Write("big.tga", big);
@@ -186,14 +187,13 @@ TEST_F(TMergeTest, ACelChangedBetweenThePhasesFailsTheSaveAndChangesNothing) {
       EXPECT_EQ(dir_.ListNames().find(".plenkart-"), std::string::npos);
     }
   }
-  AllowUnnamedTemporaries(true);
 }
 
 // Until SaveMerge ends, the include file written by DoMerge is not in place.
 TEST_F(TMergeTest, BothOutputsChangeAtTheEndOfTheSave) {
   for (const bool unnamed : {true, false}) {
     SCOPED_TRACE(unnamed ? "unnamed" : "named");
-    AllowUnnamedTemporaries(unnamed);
+    const ScopedUnnamedTemporaries temporaries(unnamed);
     dir_.Write("m.TGA", "earlier image");
     dir_.Write("m.INC", "earlier include file");
     TMerge merge;
@@ -210,7 +210,6 @@ TEST_F(TMergeTest, BothOutputsChangeAtTheEndOfTheSave) {
     EXPECT_EQ(dir_.Read("m.TGA"), MergedHeader(4, 1) + PatternPixels(4, 1, 2));
     EXPECT_EQ(dir_.ListNames(), "a.tga b.tga bad.tga m.INC m.TGA m.mrg");
   }
-  AllowUnnamedTemporaries(true);
 }
 
 // The read-ahead decides nothing: a run's failures, messages and outputs are
@@ -240,7 +239,7 @@ TEST_F(TMergeTest, TheReadAheadChangesNoOutcome) {
   for (const ReadAheadMode mode :
        {ReadAheadMode::kNever, ReadAheadMode::kAlways,
         ReadAheadMode::kWhenCold}) {
-    SetReadAheadMode(mode);
+    const ScopedReadAheadMode read_ahead(mode);
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + ", mode " +
                    std::to_string(static_cast<int>(mode)));
@@ -276,7 +275,6 @@ TEST_F(TMergeTest, TheReadAheadChangesNoOutcome) {
       EXPECT_EQ(dir_.ListNames().find(".plenkart-"), std::string::npos);
     }
   }
-  SetReadAheadMode(ReadAheadMode::kWhenCold);
 }
 
 TEST(TMergeLayout, SaveMergeBeforeDoMergeFails) {

@@ -29,38 +29,34 @@ struct BandBuffer {
   }
 };
 
-// Bands come top to bottom, so strips wholly above this one are passed
-// over for good by advancing `first_strip`.
+// Every strip's rows inside the band: its cels' rows read into place, black
+// right of the strip and under cels lower than it.
 void ComposeBand(const Layout& layout, std::size_t& first_strip,
                  const Band& band, const BandBuffer& buffer,
                  InputFileCache& files) {
-  for (std::size_t s = first_strip; s < layout.strips.size(); ++s) {
-    const PlacedStrip& strip = layout.strips[s];
-    if (strip.area.top >= band.top + band.rows) break;
-    const auto strip_rows =
-        RowsInsideBand(strip.area.top, strip.area.height, band);
-    if (!strip_rows) {
-      if (s == first_strip) ++first_strip;  // above the band
-      continue;
-    }
-    const std::int64_t strip_end = strip_rows->band_row + strip_rows->count;
-    buffer.FillBlack(strip_rows->band_row, strip_rows->count, strip.area.width,
-                     layout.width - strip.area.width);
-    for (const PlacedCel& placed : strip.cels) {
-      const std::int64_t width = placed.cel->Width();
-      const auto rows =
-          RowsInsideBand(strip.area.top, placed.cel->Height(), band);
-      std::int64_t black_from = strip_rows->band_row;
-      if (rows) {
-        placed.cel->CopyRows(
-            files, static_cast<int>(rows->first), static_cast<int>(rows->count),
-            buffer.At(rows->band_row, placed.left), buffer.row_bytes);
-        black_from = rows->band_row + rows->count;
-      }
-      // Under a cel lower than its strip.
-      buffer.FillBlack(black_from, strip_end - black_from, placed.left, width);
-    }
-  }
+  ForEachStripInBand(
+      layout, first_strip, band,
+      [&](const PlacedStrip& strip, const RowsInBand& strip_rows) {
+        const std::int64_t strip_end = strip_rows.band_row + strip_rows.count;
+        buffer.FillBlack(strip_rows.band_row, strip_rows.count,
+                         strip.area.width, layout.width - strip.area.width);
+        for (const PlacedCel& placed : strip.cels) {
+          const std::int64_t width = placed.cel->Width();
+          const auto rows =
+              RowsInsideBand(strip.area.top, placed.cel->Height(), band);
+          std::int64_t black_from = strip_rows.band_row;
+          if (rows) {
+            placed.cel->CopyRows(files, static_cast<int>(rows->first),
+                                 static_cast<int>(rows->count),
+                                 buffer.At(rows->band_row, placed.left),
+                                 buffer.row_bytes);
+            black_from = rows->band_row + rows->count;
+          }
+          // Under a cel lower than its strip.
+          buffer.FillBlack(black_from, strip_end - black_from, placed.left,
+                           width);
+        }
+      });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/failure.h"
 #include "platform/full_disk_seam.h"
+#include "test_support/scoped_switches.h"
 #include "test_support/temp_dir.h"
 
 namespace {
@@ -105,7 +106,7 @@ TEST(OutputFile, AFullDiskFailsAndLeavesTheTargetAsItWas) {
 TEST(OutputFile, BeforeTheCommitTheTemporaryHasANameOnlyInTheFallback) {
   for (const bool unnamed : {true, false}) {
     SCOPED_TRACE(unnamed ? "unnamed" : "named");
-    AllowUnnamedTemporaries(unnamed);
+    const ScopedUnnamedTemporaries temporaries(unnamed);
     TempDir dir;
     dir.Write("out.bin", "old");
     {
@@ -123,7 +124,6 @@ TEST(OutputFile, BeforeTheCommitTheTemporaryHasANameOnlyInTheFallback) {
     EXPECT_EQ(dir.Read("out.bin"), "new");
     EXPECT_EQ(dir.ListNames(), "out.bin");
   }
-  AllowUnnamedTemporaries(true);
 }
 
 // A failure putting one file of a set in place leaves every target of the
@@ -131,7 +131,7 @@ TEST(OutputFile, BeforeTheCommitTheTemporaryHasANameOnlyInTheFallback) {
 TEST(OutputFile, CommitTogetherPutsEveryFileInPlaceOrNone) {
   for (const bool unnamed : {true, false}) {
     SCOPED_TRACE(unnamed ? "unnamed" : "named");
-    AllowUnnamedTemporaries(unnamed);
+    const ScopedUnnamedTemporaries temporaries(unnamed);
     TempDir dir;
     dir.Write("a.bin", "old a");
     dir.Write("b.bin", "old b");
@@ -158,7 +158,6 @@ TEST(OutputFile, CommitTogetherPutsEveryFileInPlaceOrNone) {
     EXPECT_EQ(dir.Read("b.bin"), "new b");
     EXPECT_EQ(dir.ListNames(), "a.bin b.bin");
   }
-  AllowUnnamedTemporaries(true);
 }
 
 // Room taken first changes no byte of the result; on ext4 the room is there

@@ -21,11 +21,6 @@ bool cold_reads_unknown = false;
 
 void SetReadAheadMode(ReadAheadMode new_mode) { mode = new_mode; }
 
-bool ReadAheadWanted() {
-  return mode == ReadAheadMode::kAlways ||
-         (mode == ReadAheadMode::kWhenCold && cold_read_seen);
-}
-
 bool ProbeForColdReads() {
   return mode == ReadAheadMode::kWhenCold && !cold_read_seen &&
          !cold_reads_unknown;
@@ -65,6 +60,14 @@ void ReadAhead::Start() {
       break;  // fewer helpers, or none: the main line does not need them
     }
   }
+}
+
+bool ReadAhead::StartIfWanted() {
+  if (mode == ReadAheadMode::kAlways ||
+      (mode == ReadAheadMode::kWhenCold && cold_read_seen)) {
+    Start();
+  }
+  return Started();
 }
 
 void ReadAhead::Ask(FileRange range) {

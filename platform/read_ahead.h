@@ -10,13 +10,7 @@
 #include <thread>
 #include <vector>
 
-/// Bytes of a file the main line will soon read; a length of 0 asks for the
-/// file's first block.
-struct FileRange {
-  std::string path;
-  std::uint64_t offset = 0;
-  std::uint64_t length = 0;
-};
+#include "platform/file_range.h"
 
 /// A few helper threads that bring files the main line will soon read into
 /// the system's cache, so that many reads are in flight at once where the
@@ -37,6 +31,8 @@ class ReadAhead {
   /// line. Does nothing after the first call.
   void Start();
   bool Started() const { return !helpers_.empty(); }
+  /// Starts the helpers if the mode wants them now; true once they run.
+  bool StartIfWanted();
 
   /// Queues `range` for the helpers; a no-op unless started.
   void Ask(FileRange range);
@@ -66,8 +62,6 @@ class ReadAhead {
 /// never. An internal switch for tests.
 enum class ReadAheadMode { kWhenCold, kAlways, kNever };
 void SetReadAheadMode(ReadAheadMode mode);
-/// True when the current mode says a phase should start its helpers now.
-bool ReadAheadWanted();
 
 /// For the platform's reads: whether to ask the system if bytes are cached
 /// before reading them; the answer that some were not; and that the system

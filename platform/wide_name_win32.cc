@@ -60,21 +60,18 @@ std::wstring WideName(const std::string& name) {
 }
 
 std::string NarrowName(std::wstring_view name) {
-  if (name.empty()) return std::string();
-  const int size = static_cast<int>(name.size());
-  for (const UINT code_page : {UINT{CP_ACP}, UINT{CP_UTF8}}) {
-    BOOL lost = FALSE;
-    BOOL* lost_flag = code_page == CP_ACP ? &lost : nullptr;
-    const DWORD flags = code_page == CP_ACP ? WC_NO_BEST_FIT_CHARS : 0;
-    const int n = WideCharToMultiByte(code_page, flags, name.data(), size,
-                                      nullptr, 0, nullptr, lost_flag);
-    if (n <= 0 || lost) continue;
-    std::string bytes(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(code_page, flags, name.data(), size, bytes.data(), n,
+  const auto narrow = [name](UINT code_page) {
+    const int size = static_cast<int>(name.size());
+    const int n = WideCharToMultiByte(code_page, 0, name.data(), size, nullptr,
+                                      0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(std::max(n, 0)), '\0');
+    WideCharToMultiByte(code_page, 0, name.data(), size, bytes.data(), n,
                         nullptr, nullptr);
-    // Held whole only if it reads back the same way.
-    if (code_page == CP_ACP && Decode(bytes) != name) continue;
     return bytes;
-  }
-  return std::string();
+  };
+  // The ANSI code page holds the name whole only if it reads back the same
+  // way; a character it lacks, or maps to a look-alike, does not.
+  std::string ansi = narrow(CP_ACP);
+  if (Decode(ansi) == name) return ansi;
+  return narrow(CP_UTF8);
 }

@@ -1,0 +1,29 @@
+#ifndef PLENKART_TEST_SUPPORT_SCOPED_SWITCHES_H_
+#define PLENKART_TEST_SUPPORT_SCOPED_SWITCHES_H_
+
+#include "platform/output_file.h"
+#include "platform/read_ahead.h"
+
+// The internal switches set for as long as one of these lives, and back to
+// their defaults after, however the test leaves its scope (a failed ASSERT
+// included).
+
+class ScopedUnnamedTemporaries {
+ public:
+  explicit ScopedUnnamedTemporaries(bool allowed) {
+    AllowUnnamedTemporaries(allowed);
+  }
+  ~ScopedUnnamedTemporaries() { AllowUnnamedTemporaries(true); }
+  ScopedUnnamedTemporaries(const ScopedUnnamedTemporaries&) = delete;
+  ScopedUnnamedTemporaries& operator=(const ScopedUnnamedTemporaries&) = delete;
+};
+
+class ScopedReadAheadMode {
+ public:
+  explicit ScopedReadAheadMode(ReadAheadMode mode) { SetReadAheadMode(mode); }
+  ~ScopedReadAheadMode() { SetReadAheadMode(ReadAheadMode::kWhenCold); }
+  ScopedReadAheadMode(const ScopedReadAheadMode&) = delete;
+  ScopedReadAheadMode& operator=(const ScopedReadAheadMode&) = delete;
+};
+
+#endif  // PLENKART_TEST_SUPPORT_SCOPED_SWITCHES_H_
