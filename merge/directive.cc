@@ -5,30 +5,30 @@
 
 namespace {
 
-// A "$" line split at its first "=": the token upper-cased, the value
-// trimmed. None for a line that is no directive; `equals` is false for a "$"
-// line without "=".
+// A "$" line split at its first "=", token and value trimmed. None for a
+// line that is no directive; `equals` is false for a "$" line without "=".
 struct Parts {
   bool equals;
-  std::string token;
-  std::string value;
+  std::string_view token;
+  std::string_view value;
 };
 std::optional<Parts> Split(std::string_view line) {
   if (line.empty() || line.front() != '$') return std::nullopt;
   const std::size_t equals = line.find('=');
-  if (equals == std::string_view::npos) return Parts{false, "", ""};
-  return Parts{true, UpperCase(Trim(line.substr(0, equals))),
-               std::string(Trim(line.substr(equals + 1)))};
+  if (equals == std::string_view::npos) return Parts{false, {}, {}};
+  return Parts{true, Trim(line.substr(0, equals)),
+               Trim(line.substr(equals + 1))};
 }
 
 }  // namespace
 
 std::optional<std::string> CelNameIn(std::string_view line) {
   const std::optional<Parts> parts = Split(line);
-  if (!parts || parts->token != "$CEL" || parts->value.empty()) {
+  if (!parts || parts->value.empty() || parts->token.size() != 4 ||
+      UpperCase(parts->token) != "$CEL") {
     return std::nullopt;
   }
-  return parts->value;
+  return std::string(parts->value);
 }
 
 std::optional<Directive> ParseDirective(std::string_view line,
@@ -41,8 +41,8 @@ std::optional<Directive> ParseDirective(std::string_view line,
   if (!parts->equals) {
     throw Failure("Invalid Line Does not Contain an \"=\"" + at_line());
   }
-  const std::string& token = parts->token;
-  const std::string& value = parts->value;
+  const std::string token = UpperCase(parts->token);
+  const std::string value(parts->value);
   if (token == "$OUTPUTDIR") {
     return Directive{Directive::Token::kOutputDir, value};
   }
