@@ -8,7 +8,7 @@ memory of each, with the ratios tool/floor and peer/tool.
 
 Usage: bench/bench.py [--build DIR] [--runs N] [--sets big,tiny,mixed,huge]
        [--no-peers] [--dir DIR] [--disk-dir DIR] [--before BINARY]
-       [--wine BUILD_WIN_DIR [--wine-before EXE]] [--cold]
+       [--wine BUILD_WIN_DIR [--wine-before EXE] [--wine-replace]] [--cold]
 
 --before times an earlier build of the tool in the same rounds.
 
@@ -19,8 +19,9 @@ sequential `cat` of the cels in merge-file order and 16 `cat`s side by side
 
 --wine times the Windows build (plenkart.exe in BUILD_WIN_DIR) under Wine
 beside the Windows copy floor built there (windows_copy.exe: every cel
-appended to one file through a 1 MiB buffer), each run writing a fresh file;
---wine-before times an earlier plenkart.exe in the same rounds.
+appended to one file through a 1 MiB buffer), each run writing a fresh file,
+or with --wine-replace over the output of the run before; --wine-before
+times an earlier plenkart.exe in the same rounds.
 
 The set 'limit' (a 65535 x 65535 sheet, about 13 GB) is not in the default
 list; it runs on a folder of the disk (--disk-dir), without the peers, and is
@@ -237,7 +238,7 @@ def wine_main(options):
                     for runner in shuffle.sample(list(runners), len(runners)):
                         command, output = runners[runner]
                         path = os.path.join(directory, output)
-                        if os.path.exists(path):
+                        if os.path.exists(path) and not options.wine_replace:
                             os.remove(path)  # every run writes a fresh file
                         samples[runner].append(wall_time(command, directory, env))
                 best = {r: min(v) for r, v in samples.items()}
@@ -351,6 +352,8 @@ def main():
                         help='drop the page cache before every timed run (root)')
     parser.add_argument('--wine', help='a Windows build folder: time plenkart.exe under Wine')
     parser.add_argument('--wine-before', help='an earlier plenkart.exe, timed beside it')
+    parser.add_argument('--wine-replace', action='store_true',
+                        help='every Wine run replaces the output of the one before')
     options = parser.parse_args()
     if options.wine:
         return wine_main(options)

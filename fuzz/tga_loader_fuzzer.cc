@@ -18,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   WriteFuzzFile(path, data, size);
   std::unique_ptr<TTGALoader> image;
   KeptPixelBudget budget(size % 2 == 0 ? 1 << 20 : 0);
+  InputFileCache files(1, size % 3 == 0 ? 1 : 0);
   try {
-    image = TTGALoader::CreateFromFile(path, budget);
+    image = TTGALoader::CreateFromFile(path, budget, files);
   } catch (const Failure&) {
     return 0;
   }
@@ -37,7 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (offset + bytes > size) abort();
 
   std::string pixels(bytes, '\0');
-  InputFileCache files(1);
   image->CopyRows(files, 0, header.Height,
                   reinterpret_cast<std::uint8_t*>(pixels.data()), row);
   const bool bottom_first = (data[17] & 0x20) == 0;

@@ -41,8 +41,10 @@ void MirrorRows(std::uint8_t* first, std::size_t width, std::size_t rows,
 }
 
 std::unique_ptr<TTGALoader> TTGALoader::CreateFromFile(
-    const std::string& file_name, KeptPixelBudget& budget) {
-  InputFile file(file_name);
+    const std::string& file_name, KeptPixelBudget& budget,
+    InputFileCache& files) {
+  std::unique_ptr<InputFile> opened = files.OpenUncached(file_name);
+  InputFile& file = *opened;
   std::array<std::uint8_t, kFirstRead> prefix;
   // Asking a regular file for no more than it holds saves the read that
   // would only find its end.
@@ -84,7 +86,9 @@ std::unique_ptr<TTGALoader> TTGALoader::CreateFromFile(
     // pixels stay in it unless they came with the first read and fit.
     if (*size < offset + pixel_bytes) throw Failure(kReadBeyondEndOfFile);
     if (offset + pixel_bytes > prefix_size || !budget.Take(pixel_bytes)) {
-      return make(nullptr);
+      auto image = make(nullptr);
+      files.Keep(file_name, std::move(opened));
+      return image;
     }
   }
   // Kept pixels: those of the first read, and for a file that cannot be read

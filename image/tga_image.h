@@ -24,9 +24,11 @@
 class TTGALoader {
  public:
   /// Opens a type-2, 24-bit file and checks its header against its size;
-  /// the header is kept as read.
+  /// the header is kept as read. A file whose pixels are not kept is handed
+  /// to `files`, which may keep it open for `CopyRows`.
   static std::unique_ptr<TTGALoader> CreateFromFile(
-      const std::string& file_name, KeptPixelBudget& budget);
+      const std::string& file_name, KeptPixelBudget& budget,
+      InputFileCache& files);
 
   int Width() const { return header_.Width; }
   int Height() const { return header_.Height; }

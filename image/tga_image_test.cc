@@ -24,7 +24,8 @@ constexpr std::size_t kRoomy = 1 << 20;
 std::unique_ptr<TTGALoader> Load(const std::string& path,
                                  std::size_t budget = kRoomy) {
   KeptPixelBudget kept(budget);
-  return TTGALoader::CreateFromFile(path, kept);
+  InputFileCache files(1);
+  return TTGALoader::CreateFromFile(path, kept, files);
 }
 
 // Every row of the image, top row first, wherever its pixels are.
@@ -119,9 +120,11 @@ TEST(TTGALoader, PixelsPastTheFirstReadOrThePixelBudgetStayInTheFile) {
   // Small cels are kept only while the budget lasts: 4 of 192 bytes in 800.
   dir.Write("small.tga", PatternTGA(8, 8, 1).Bytes());
   KeptPixelBudget budget(800);
+  InputFileCache files(1);
   std::vector<std::unique_ptr<TTGALoader>> cels;
   for (int i = 0; i < 10; ++i) {
-    cels.push_back(TTGALoader::CreateFromFile(dir.Path("small.tga"), budget));
+    cels.push_back(
+        TTGALoader::CreateFromFile(dir.Path("small.tga"), budget, files));
   }
   std::filesystem::remove(dir.Path("small.tga"));
   int kept = 0;
@@ -136,6 +139,36 @@ TEST(TTGALoader, PixelsPastTheFirstReadOrThePixelBudgetStayInTheFile) {
 
 // A cel that can be read only once is read forward to its pixels, however
 // far past the first read they start.
+// A cache with room for files from loading keeps the first ones whose pixels
+// stay in their file, and the save reads those through the file it opened
+// at the load, so their names no longer matter.
+TEST(TTGALoader, FilesKeptOpenFromLoadingAreReadThroughThatFile) {
+  TempDir dir;
+  dir.Write("small.tga", PatternTGA(8, 8, 1).Bytes());  // kept in memory
+  dir.Write("a.tga", PatternTGA(100, 20, 2).Bytes());
+  dir.Write("b.tga", PatternTGA(100, 20, 3).Bytes());
+  KeptPixelBudget budget(kRoomy);
+  InputFileCache files(4, 1);
+  std::vector<std::unique_ptr<TTGALoader>> cels;
+  for (const char* name : {"small.tga", "a.tga", "b.tga"}) {
+    cels.push_back(TTGALoader::CreateFromFile(dir.Path(name), budget, files));
+  }
+  for (const char* name : {"small.tga", "a.tga", "b.tga"}) {
+    std::filesystem::remove(dir.Path(name));
+  }
+  const auto read = [&](const TTGALoader& image) {
+    std::string pixels(std::size_t(image.Width()) * 3 * image.Height(), '?');
+    image.CopyRows(files, 0, image.Height(),
+                   reinterpret_cast<std::uint8_t*>(pixels.data()),
+                   std::size_t(image.Width()) * 3);
+    return pixels;
+  };
+  EXPECT_EQ(read(*cels[0]), PatternPixels(8, 8, 1));
+  EXPECT_EQ(read(*cels[1]), PatternPixels(100, 20, 2));
+  EXPECT_THAT([&] { read(*cels[2]); },
+              ThrowsMessage<Failure>(StrEq("File not found")));
+}
+
 TEST(TTGALoader, ACelOnAPipeIsReadForwardPastItsColourMap) {
   TGAFixture far = StoredAs(0x10);
   far.id = std::string(200, 'i');

@@ -1,5 +1,7 @@
 #include "merge/merge_job.h"
 
+#include <algorithm>
+
 #include "merge/directive.h"
 #include "merge/include_file.h"
 #include "merge/load_read_ahead.h"
@@ -11,7 +13,11 @@
 #include "platform/path.h"
 #include "platform/text_lines.h"
 
-TMerge::TMerge() : output_dir_(WithTrailingSeparator(CurrentDirectory())) {}
+TMerge::TMerge()
+    : output_dir_(WithTrailingSeparator(CurrentDirectory())),
+      cel_files_(std::make_unique<InputFileCache>(
+          std::max(kOpenCelFiles, FilesKeptOpenFromLoad()),
+          FilesKeptOpenFromLoad())) {}
 
 void TMerge::LoadMergeFile(const std::string& file_name) {
   base_name_ = BaseNameOf(file_name);
@@ -47,8 +53,8 @@ void TMerge::ProcessLine(std::string_view line, int line_number) {
       if (directive->value.empty()) {
         fail("$CEL token without a file name !");
       }
-      strips_.back()->AddTGA(
-          TTGALoader::CreateFromFile(directive->value, kept_pixels_));
+      strips_.back()->AddTGA(TTGALoader::CreateFromFile(
+          directive->value, kept_pixels_, *cel_files_));
       break;
   }
 }
@@ -83,7 +89,8 @@ void TMerge::SaveMerge() {
     throw Failure("[Internal] Merged Image not Complete !");
   }
   OutputFile image(output_dir_ + base_name_ + ".TGA");
-  WriteMergedImage(image, *merged_header_, layout_);
+  WriteMergedImage(image, *merged_header_, layout_, *cel_files_);
+  cel_files_.reset();
   // The image first: should the process die between the two renames, the
   // include file, the one a build compiles, is still the earlier one and
   // older than its inputs, so the next build makes both again.

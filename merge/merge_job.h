@@ -12,11 +12,14 @@
 #include "merge/include_file.h"
 #include "merge/layout.h"
 #include "merge/strip.h"
+#include "platform/input_file_cache.h"
 
 /// The largest side a TGA header can store.
 inline constexpr std::int64_t kMaxMergedSide = 65535;
 /// Bytes of small cels' pixels kept in memory between loading and saving.
 inline constexpr std::size_t kKeptPixelBytes = std::size_t{4} << 20;
+/// Cel files kept open from one band to the next, at the least.
+inline constexpr std::size_t kOpenCelFiles = 64;
 
 /// One run of the tool: the strips read from a merge file, their layout, and
 /// the two outputs, the merged image and the include file. The two are one
@@ -49,6 +52,7 @@ class TMerge {
   std::string base_name_;
   std::vector<std::unique_ptr<TStrip>> strips_;
   KeptPixelBudget kept_pixels_{kKeptPixelBytes};
+  std::unique_ptr<InputFileCache> cel_files_;  // from the load to the save
   Layout layout_;
   std::optional<TTGAHeader> merged_header_;  // once DoMerge has laid out
   std::unique_ptr<IncludeFile> include_file_;

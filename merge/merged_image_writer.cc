@@ -5,7 +5,6 @@
 
 #include "merge/band_read_ahead.h"
 #include "merge/bands.h"
-#include "platform/input_file_cache.h"
 
 namespace {
 
@@ -62,8 +61,8 @@ void ComposeBand(const Layout& layout, std::size_t& first_strip,
 }  // namespace
 
 void WriteMergedImage(OutputFile& file, const TTGAHeader& header,
-                      const Layout& layout, std::size_t band_bytes,
-                      std::size_t open_files) {
+                      const Layout& layout, InputFileCache& files,
+                      std::size_t band_bytes) {
   const TGAHeaderBytes header_bytes = EncodeTGAHeader(header);
   const std::size_t row_bytes = static_cast<std::size_t>(layout.width) * 3;
   file.Reserve(kTGAHeaderSize +
@@ -75,7 +74,6 @@ void WriteMergedImage(OutputFile& file, const TTGAHeader& header,
     const auto memory = std::make_unique_for_overwrite<std::uint8_t[]>(
         static_cast<std::size_t>(rows_per_band) * row_bytes + kCacheLine);
     const auto base = reinterpret_cast<std::uintptr_t>(memory.get());
-    InputFileCache files(open_files);
     BandReadAhead ahead(layout, rows_per_band);
     std::size_t first_strip = 0;
     for (Band band{0, 0}; band.top < layout.height; band.top += band.rows) {

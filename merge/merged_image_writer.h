@@ -6,19 +6,18 @@
 
 #include "image/tga_header.h"
 #include "merge/layout.h"
+#include "platform/input_file_cache.h"
 #include "platform/output_file.h"
 
 /// Bytes of merged rows composed at a time.
 inline constexpr std::size_t kBandBytes = std::size_t{2} << 20;
-/// Cel files kept open from one band to the next.
-inline constexpr std::size_t kOpenCelFiles = 64;
 
 /// Writes the merged image into `file`: `header`, then the pixels composed
 /// band by band, each band black where no cel stands and each cel's rows read
-/// straight into their place, and written with one call. Memory and open
-/// files stay within `band_bytes` and `open_files` whatever the image's size.
+/// straight into their place through `files`, and written with one call.
+/// Memory stays within `band_bytes` whatever the image's size.
 void WriteMergedImage(OutputFile& file, const TTGAHeader& header,
-                      const Layout& layout, std::size_t band_bytes = kBandBytes,
-                      std::size_t open_files = kOpenCelFiles);
+                      const Layout& layout, InputFileCache& files,
+                      std::size_t band_bytes = kBandBytes);
 
 #endif  // PLENKART_MERGE_MERGED_IMAGE_WRITER_H_

@@ -46,19 +46,23 @@ TEST(WriteMergedImage, EveryBandSizeGivesTheSameImage) {
   TempDir dir;
   const std::size_t row = width * 3;
   const struct {
-    std::size_t band_bytes, open_files, kept;
+    std::size_t band_bytes, open_files, kept, kept_open;
   } cases[] = {
-      {1, 1, 0},        // one row per band, every cel reopened each band
-      {2 * row, 2, 0},  // bands that cut strips and cels
-      {7 * row + 5, 64, 0},
-      {kBandBytes, 64, 0},    // the whole image in one band
-      {3 * row, 1, 1 << 20},  // small cels kept from loading
+      {1, 1, 0, 0},        // one row per band, every cel reopened each band
+      {2 * row, 2, 0, 0},  // bands that cut strips and cels
+      {7 * row + 5, 64, 0, 0},
+      {kBandBytes, 64, 0, 0},    // the whole image in one band
+      {3 * row, 1, 1 << 20, 0},  // small cels kept from loading
+      {2 * row, 3, 0, 3},        // files open from loading, more cels than room
+      {7 * row + 5, 64, 0, 64},  // every file open from loading
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.band_bytes) + " bytes, " +
                  std::to_string(c.open_files) + " files, kept " +
-                 std::to_string(c.kept));
+                 std::to_string(c.kept) + ", open from loading " +
+                 std::to_string(c.kept_open));
     KeptPixelBudget kept(c.kept);
+    InputFileCache files(c.open_files, c.kept_open);
     std::vector<std::unique_ptr<TStrip>> loaded;
     int number = 0;
     for (const auto& strip : strips) {
@@ -68,15 +72,15 @@ TEST(WriteMergedImage, EveryBandSizeGivesTheSameImage) {
         dir.Write(
             name.substr(dir.path().size() + 1),
             PatternTGA(cel.width, cel.height, cel.seed, cel.top_first).Bytes());
-        loaded.back()->AddTGA(TTGALoader::CreateFromFile(name, kept));
+        loaded.back()->AddTGA(TTGALoader::CreateFromFile(name, kept, files));
       }
     }
     const Layout layout = LayOut(loaded);
     ASSERT_EQ(layout.width, width);
     ASSERT_EQ(layout.height, height);
     OutputFile file(dir.Path("m.TGA"));
-    WriteMergedImage(file, TopFirstHeader(width, height), layout, c.band_bytes,
-                     c.open_files);
+    WriteMergedImage(file, TopFirstHeader(width, height), layout, files,
+                     c.band_bytes);
     file.Commit();
     EXPECT_EQ(dir.Read("m.TGA"), expected);
   }
@@ -85,7 +89,8 @@ TEST(WriteMergedImage, EveryBandSizeGivesTheSameImage) {
 TEST(WriteMergedImage, AnEmptyLayoutIsTheHeaderAlone) {
   TempDir dir;
   OutputFile file(dir.Path("m.TGA"));
-  WriteMergedImage(file, TopFirstHeader(0, 0), Layout());
+  InputFileCache files(1);
+  WriteMergedImage(file, TopFirstHeader(0, 0), Layout(), files);
   file.Commit();
   EXPECT_EQ(dir.Read("m.TGA"), MergedHeader(0, 0));
 }

@@ -51,17 +51,19 @@ TEST(ReadAheadWindow, HoldsAtMostItsItemsAndBytes) {
 TEST(BandRanges, TheRowsEachBandReadsFromEachFile) {
   TempDir dir;
   KeptPixelBudget none(0), roomy(1 << 20);
+  InputFileCache files(1);
   dir.Write("top.tga", PatternTGA(10, 6, 1, true).Bytes());
   dir.Write("bottom.tga", PatternTGA(10, 6, 2, false).Bytes());
   dir.Write("small.tga", PatternTGA(2, 2, 3, true).Bytes());
   std::vector<std::unique_ptr<TStrip>> strips;
   strips.push_back(std::make_unique<TStrip>("a"));
-  strips.back()->AddTGA(TTGALoader::CreateFromFile(dir.Path("top.tga"), none));
   strips.back()->AddTGA(
-      TTGALoader::CreateFromFile(dir.Path("small.tga"), roomy));  // kept
+      TTGALoader::CreateFromFile(dir.Path("top.tga"), none, files));
+  strips.back()->AddTGA(
+      TTGALoader::CreateFromFile(dir.Path("small.tga"), roomy, files));  // kept
   strips.push_back(std::make_unique<TStrip>("b"));
   strips.back()->AddTGA(
-      TTGALoader::CreateFromFile(dir.Path("bottom.tga"), none));
+      TTGALoader::CreateFromFile(dir.Path("bottom.tga"), none, files));
   const Layout layout = LayOut(strips);  // strip a rows 0-5, b rows 6-11
   const struct {
     Band band;

@@ -14,9 +14,11 @@ TEST(TStrip, CalculateAreaAddsWidthsAndTakesTheTallest) {
   EXPECT_EQ(strip.Height(), 0);
   TempDir dir;
   KeptPixelBudget budget(0);
+  InputFileCache files(1);
   for (const auto& [width, height] : {std::pair{32, 48}, {16, 40}, {5, 0}}) {
     dir.Write("cel.tga", PatternTGA(width, height, 1).Bytes());
-    strip.AddTGA(TTGALoader::CreateFromFile(dir.Path("cel.tga"), budget));
+    strip.AddTGA(
+        TTGALoader::CreateFromFile(dir.Path("cel.tga"), budget, files));
   }
   strip.CalculateArea();
   EXPECT_EQ(strip.Width(), 53);

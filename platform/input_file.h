@@ -30,9 +30,10 @@ class InputFile {
   std::string ReadToEnd();
 
   /// Reads `rows` x `row_bytes` bytes that stand together in the file from
-  /// `offset` on, without moving the file position: row i goes to
-  /// `first + i * stride`, so a negative stride lands them in reverse order.
-  /// A file that ends before fails with "Read beyond end of file".
+  /// `offset` on: row i goes to `first + i * stride`, so a negative stride
+  /// lands them in reverse order. A file that ends before fails with "Read
+  /// beyond end of file". Where a sequential read after it would start is
+  /// left open.
   void ReadRowsAt(std::uint64_t offset, std::size_t row_bytes, std::size_t rows,
                   std::uint8_t* first, std::ptrdiff_t stride);
 
@@ -45,5 +46,9 @@ class InputFile {
 
 /// How many files the process may have open at once.
 std::size_t OpenFilesAllowed();
+
+/// How many cel files may stay open from their load until the save reads
+/// their pixels, so that the save need not open them again.
+std::size_t FilesKeptOpenFromLoad();
 
 #endif  // PLENKART_PLATFORM_INPUT_FILE_H_

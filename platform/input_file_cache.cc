@@ -6,9 +6,10 @@
 #include "platform/failure.h"
 #include "platform/file_error.h"
 
-InputFileCache::InputFileCache(std::size_t capacity)
+InputFileCache::InputFileCache(std::size_t capacity, std::size_t kept_from_load)
     // Half of what the process may open leaves room for everything else.
-    : capacity_(std::clamp<std::size_t>(OpenFilesAllowed() / 2, 1, capacity)) {}
+    : capacity_(std::clamp<std::size_t>(OpenFilesAllowed() / 2, 1, capacity)),
+      kept_from_load_(std::min(kept_from_load, capacity_)) {}
 
 InputFile& InputFileCache::Open(const std::string& path) {
   if (const auto found = by_path_.find(path); found != by_path_.end()) {
@@ -16,11 +17,15 @@ InputFile& InputFileCache::Open(const std::string& path) {
     return *recent_.front().file;
   }
   if (recent_.size() >= capacity_) CloseOldest();
-  std::unique_ptr<InputFile> file;
+  Add(path, OpenUncached(path));
+  return *recent_.front().file;
+}
+
+std::unique_ptr<InputFile> InputFileCache::OpenUncached(
+    const std::string& path) {
   for (;;) {
     try {
-      file = std::make_unique<InputFile>(path);
-      break;
+      return std::make_unique<InputFile>(path);
     } catch (const Failure& e) {
       // Descriptors the process holds besides ours may leave fewer than the
       // capacity: give one back and try again while there is any to give.
@@ -30,9 +35,19 @@ InputFile& InputFileCache::Open(const std::string& path) {
       CloseOldest();
     }
   }
+}
+
+void InputFileCache::Keep(const std::string& path,
+                          std::unique_ptr<InputFile> file) {
+  if (recent_.size() < kept_from_load_ && !by_path_.contains(path)) {
+    Add(path, std::move(file));
+  }
+}
+
+void InputFileCache::Add(const std::string& path,
+                         std::unique_ptr<InputFile> file) {
   recent_.push_front(Entry{path, std::move(file)});
   by_path_.emplace(path, recent_.begin());
-  return *recent_.front().file;
 }
 
 void InputFileCache::CloseOldest() {

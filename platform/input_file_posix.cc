@@ -141,3 +141,7 @@ std::size_t OpenFilesAllowed() {
   }
   return static_cast<std::size_t>(limit.rlim_cur);
 }
+
+// Descriptors are few (often 1,024 for a process) and an open is cheap: the
+// save opens the files again.
+std::size_t FilesKeptOpenFromLoad() { return 0; }

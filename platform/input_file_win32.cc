@@ -48,23 +48,20 @@ std::size_t InputFile::ReadUpTo(void* data, std::size_t size) {
 
 namespace {
 
-// Reads exactly `size` bytes from `offset` on with positioned reads.
+// Reads exactly `size` bytes from `offset` on. The handle is positioned
+// first and then read plainly: a read given an OVERLAPPED position also
+// queues a completion for the handle, which under Wine is one more round
+// trip to its server for every read.
 void ReadAt(HANDLE h, std::uint64_t offset, std::uint8_t* to, std::size_t size,
             const std::string& path) {
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(h, at, nullptr, FILE_BEGIN)) ThrowLastError(path);
   for (std::size_t done = 0; done < size;) {
-    OVERLAPPED at = {};
-    const std::uint64_t from = offset + done;
-    at.Offset = static_cast<DWORD>(from);
-    at.OffsetHigh = static_cast<DWORD>(from >> 32);
     const DWORD want =
         static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
     DWORD got = 0;
-    if (!ReadFile(h, to + done, want, &got, &at)) {
-      if (GetLastError() == ERROR_HANDLE_EOF) {
-        throw Failure(kReadBeyondEndOfFile);
-      }
-      ThrowLastError(path);
-    }
+    if (!ReadFile(h, to + done, want, &got, nullptr)) ThrowLastError(path);
     if (got == 0) throw Failure(kReadBeyondEndOfFile);
     done += got;
   }
@@ -122,3 +119,8 @@ void InputFile::ReadRowsAt(std::uint64_t offset, std::size_t row_bytes,
 
 // Handles have no per-process limit worth the name.
 std::size_t OpenFilesAllowed() { return SIZE_MAX; }
+
+// Every open costs a trip through the file system's name lookup and, under
+// Wine, three round trips to its server; a handle kept costs a few hundred
+// bytes.
+std::size_t FilesKeptOpenFromLoad() { return 4096; }
