@@ -8,14 +8,17 @@ memory of each, with the ratios tool/floor and peer/tool.
 
 Usage: bench/bench.py [--build DIR] [--runs N] [--sets big,tiny,mixed,huge]
        [--no-peers] [--dir DIR] [--disk-dir DIR] [--before BINARY]
-       [--wine BUILD_WIN_DIR [--wine-before EXE] [--wine-replace]] [--cold]
+       [--wine BUILD_WIN_DIR [--wine-before EXE] [--wine-replace]] [--cold [--cold-fresh]]
 
 --before times an earlier build of the tool in the same rounds.
 
 --cold drops the page cache before every timed run (root only) and times
 the tool on a folder of the disk (--disk-dir; a tmpfs is refused) beside a
 sequential `cat` of the cels in merge-file order and 16 `cat`s side by side
-(xargs -P 16), then the tool and `cat` again warm.
+(xargs -P 16), then the tool and `cat` again warm. Each cold run replaces
+the outputs of the run before, or with --cold-fresh writes new ones: on ext4
+mounted with `discard`, a rename or truncation over a large earlier file
+waits for its blocks to be discarded.
 
 --wine times the Windows build (plenkart.exe in BUILD_WIN_DIR) under Wine
 beside the Windows copy floor built there (windows_copy.exe: every cel
@@ -308,8 +311,13 @@ def cold_main(options):
             cold = {r: [] for r in runners}
             warm = {r: [] for r in runners}
             shuffle = random.Random(len(name))
+            outputs = ['job.TGA', 'job.INC', 'floor.out']
             for _ in range(options.runs):
                 for runner in shuffle.sample(list(runners), len(runners)):
+                    if options.cold_fresh:
+                        for output in outputs:
+                            if os.path.exists(os.path.join(directory, output)):
+                                os.remove(os.path.join(directory, output))
                     drop_caches()
                     cold[runner].append(timed(runners[runner], directory)[0])
                 for runner in shuffle.sample(list(runners), len(runners)):
@@ -350,6 +358,8 @@ def main():
                         help="where the set 'limit' goes: a folder of the disk")
     parser.add_argument('--cold', action='store_true',
                         help='drop the page cache before every timed run (root)')
+    parser.add_argument('--cold-fresh', action='store_true',
+                        help='with --cold, every run writes new outputs instead of replacing')
     parser.add_argument('--wine', help='a Windows build folder: time plenkart.exe under Wine')
     parser.add_argument('--wine-before', help='an earlier plenkart.exe, timed beside it')
     parser.add_argument('--wine-replace', action='store_true',

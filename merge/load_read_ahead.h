@@ -14,7 +14,7 @@ inline constexpr std::size_t kCelsAhead = 64;
 
 /// Reads ahead of the loading line. Once the mode wants it (by default, once
 /// a read has found a cel outside the system's cache), the helpers open the
-/// cels named by the coming $CEL lines and read their first block, so that
+/// cels named by the coming $CEL lines and ask for their first block, so that
 /// their metadata and header are in memory when the loading line gets there.
 /// Every check and message stays with the loading line.
 class LoadReadAhead {

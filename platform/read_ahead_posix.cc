@@ -2,8 +2,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
-
 #include "platform/read_ahead.h"
 
 // A FIFO or a device is never opened for reading here: its bytes are the
@@ -14,16 +12,12 @@ void WarmFileRange(const FileRange& range) {
   if (fd < 0) return;
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    if (range.length == 0) {
-      // The first block waits here, on a helper, rather than on the main
-      // line; the open above has already brought the file's metadata in.
-      std::array<char, 4096> block;
-      [[maybe_unused]] const ssize_t n =
-          pread(fd, block.data(), block.size(), 0);
-    } else {
-      posix_fadvise(fd, static_cast<off_t>(range.offset),
-                    static_cast<off_t>(range.length), POSIX_FADV_WILLNEED);
-    }
+    // The open above waited for the file's metadata; the bytes are only
+    // asked for, so that a helper goes on to its next file while they come.
+    // No length means the first block, which holds the header.
+    posix_fadvise(fd, static_cast<off_t>(range.offset),
+                  static_cast<off_t>(range.length == 0 ? 4096 : range.length),
+                  POSIX_FADV_WILLNEED);
   }
   close(fd);
 }
