@@ -44,7 +44,7 @@ void BandReadAhead::Reached(std::int64_t top) {
     first_strip_ = first_strip;
     window_.Add(bytes);
     asked_.push_back(AskedBand{band.top, bytes, ranges.size()});
-    for (FileRange& range : ranges) helpers_.Ask(std::move(range));
+    helpers_.Ask(std::move(ranges));
     next_top_ += band.rows;
   }
 }

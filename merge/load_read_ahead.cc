@@ -13,12 +13,17 @@ void LoadReadAhead::Passed(std::size_t index) {
     ++passed_asks_;
   }
   helpers_.Passed(passed_asks_);
+  // The window is topped up a batch at a time, so that a helper woken for
+  // it finds several cels to open.
+  if (!window_.Admits(kCelsPerAsk)) return;
+  std::vector<FileRange> batch;
   while (scanned_ < lines_.size() && window_.Admits(1)) {
     const std::size_t line = scanned_++;
     if (std::optional<std::string> name = CelNameIn(lines_[line])) {
-      helpers_.Ask(FileRange{std::move(*name), 0, 0});
+      batch.push_back(FileRange{std::move(*name), 0, 0});
       asked_lines_.push_back(line);
       window_.Add(1);
     }
   }
+  helpers_.Ask(std::move(batch));
 }

@@ -9,8 +9,9 @@
 #include "merge/read_ahead_window.h"
 #include "platform/read_ahead.h"
 
-/// Cels asked for ahead of the loading line at most.
+/// Cels asked for ahead of the loading line at most, and at least at once.
 inline constexpr std::size_t kCelsAhead = 64;
+inline constexpr std::size_t kCelsPerAsk = 16;
 
 /// Reads ahead of the loading line. Once the mode wants it (by default, once
 /// a read has found a cel outside the system's cache), the helpers open the

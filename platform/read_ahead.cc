@@ -8,6 +8,9 @@
 namespace {
 
 constexpr std::size_t kMaxHelpers = 16;
+// Ranges queued for every helper woken: a cold open or an advice takes far
+// longer than waking one more helper would save.
+constexpr std::size_t kRangesPerWake = 4;
 // The main line's own files at most: the standard three, the merge file or
 // a cel, both outputs, and the cel files kept open while saving.
 constexpr std::size_t kMainLineFiles = 3 + 3 + 64;
@@ -70,13 +73,20 @@ bool ReadAhead::StartIfWanted() {
   return Started();
 }
 
-void ReadAhead::Ask(FileRange range) {
-  if (helpers_.empty()) return;
+void ReadAhead::Ask(std::vector<FileRange> ranges) {
+  if (helpers_.empty() || ranges.empty()) return;
+  std::size_t wakes = 0;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back(Asked{asked_++, std::move(range)});
+    for (FileRange& range : ranges) {
+      queue_.push_back(Asked{asked_++, std::move(range)});
+    }
+    // A helper that is not waiting looks at the queue again before it does;
+    // a woken one may still count as waiting, which only wakes one more.
+    wakes = std::min(waiting_,
+                     (queue_.size() + kRangesPerWake - 1) / kRangesPerWake);
   }
-  wake_.notify_one();
+  for (std::size_t i = 0; i < wakes; ++i) wake_.notify_one();
 }
 
 void ReadAhead::Passed(std::uint64_t count) {
@@ -90,7 +100,11 @@ void ReadAhead::Help() {
     FileRange range;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      while (!stopping_ && queue_.empty()) {
+        ++waiting_;
+        wake_.wait(lock);
+        --waiting_;
+      }
       if (stopping_) return;
       const bool behind = queue_.front().number < passed_;
       range = std::move(queue_.front().range);

@@ -34,8 +34,11 @@ class ReadAhead {
   /// Starts the helpers if the mode wants them now; true once they run.
   bool StartIfWanted();
 
-  /// Queues `range` for the helpers; a no-op unless started.
-  void Ask(FileRange range);
+  /// Queues `ranges` for the helpers, in order; a no-op unless started. A
+  /// batch wakes one sleeping helper for every few ranges, since each wake
+  /// costs the main line a call into the system and the sleeper's processor
+  /// an interrupt.
+  void Ask(std::vector<FileRange> ranges);
   /// The main line has gone past the first `count` ranges asked for: the
   /// helpers drop those they have not reached.
   void Passed(std::uint64_t count);
@@ -53,6 +56,7 @@ class ReadAhead {
   std::deque<Asked> queue_;   // guarded by mutex_
   std::uint64_t passed_ = 0;  // guarded by mutex_
   bool stopping_ = false;     // guarded by mutex_
+  std::size_t waiting_ = 0;   // helpers waiting for work; guarded by mutex_
   std::uint64_t asked_ = 0;
   bool start_tried_ = false;
 };
