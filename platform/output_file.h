@@ -27,12 +27,10 @@ class OutputFile {
   /// Writes all `size` bytes; a full disk fails with "Disk full".
   void Write(const void* data, std::size_t size);
 
-  /// For a file that replaces an earlier one, takes room for `size` bytes on
-  /// the disk now, where the file system can, so that the commit finds
-  /// nothing left to place: ext4 places and starts writing back the whole
-  /// file when it renames it over an earlier one, and a new name's blocks
-  /// are placed later, by the writeback. A disk without that room fails with
-  /// "Disk full".
+  /// Takes room for `size` bytes on the disk now, where the file system can,
+  /// so that the commit finds nothing left to place (ext4 would otherwise
+  /// place and start writing back the whole file when it renames it over an
+  /// earlier one). A disk without that room fails with "Disk full".
   void Reserve(std::uint64_t size);
 
   /// Puts the file in its target's place.
@@ -57,7 +55,6 @@ class OutputFile {
   // The temporary goes with the process until the commit: it has no name
   // yet, or on Windows it is marked for deletion.
   bool vanishes_ = false;
-  bool replaces_ = false;  // the target existed when the file was made
 };
 
 /// Test seam: whether temporaries may be made without a name where the file

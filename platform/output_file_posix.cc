@@ -66,7 +66,6 @@ void AllowUnnamedTemporaries(bool allowed) { unnamed_allowed = allowed; }
 OutputFile::OutputFile(std::string path) : path_(FinalTarget(path)) {
   struct stat target;
   const bool exists = stat(NativePath(path_), &target) == 0;
-  replaces_ = exists;
   if (exists) {
     if (S_ISDIR(target.st_mode)) ThrowFileError(EISDIR, path_);
     if (access(path_.c_str(), W_OK) != 0) ThrowLastError(path_);
@@ -123,8 +122,7 @@ void OutputFile::Write(const void* data, std::size_t size) {
 void OutputFile::Reserve(std::uint64_t size) {
   constexpr long kExt4 = 0xEF53;  // the magic of ext2, ext3 and ext4
   struct statfs fs;
-  if (!replaces_ || size == 0 || fstatfs(Fd(handle_), &fs) != 0 ||
-      fs.f_type != kExt4) {
+  if (size == 0 || fstatfs(Fd(handle_), &fs) != 0 || fs.f_type != kExt4) {
     return;
   }
   // Room beyond the end, the size growing only as bytes are written.
