@@ -275,9 +275,14 @@ def wall_time(command, directory, env):
 
 
 def drop_caches():
+    """Drops the page cache, then brings GNU time, which wraps every timed
+    run, back in with the C library it shares with every runner: loading
+    them from the disk is no runner's own cost."""
     subprocess.run(['sync'], check=True)
     with open('/proc/sys/vm/drop_caches', 'w') as f:
         f.write('3\n')
+    subprocess.run(['/usr/bin/time', '-f', '%M', 'true'], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def cold_main(options):

@@ -54,6 +54,7 @@ void ReadAhead::Start() {
       allowed > kMainLineFiles ? (allowed - kMainLineFiles) / 2 : 0;
   const std::size_t count = std::min(kMaxHelpers, spare);
   if (count < 2) return;
+  MakeRoomForFiles(kMainLineFiles + count);
   // Threads inherit the blocked signals of the thread that makes them.
   const DeferInterrupts deferred;
   for (std::size_t i = 0; i < count; ++i) {

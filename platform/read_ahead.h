@@ -78,4 +78,8 @@ void NoteColdReadsUnknown();
 /// one, reads or advises, closes. Never throws.
 void WarmFileRange(const FileRange& range);
 
+/// Makes room for `count` open files in the process's descriptor table now,
+/// where the system keeps one; best effort, never throws.
+void MakeRoomForFiles(std::size_t count);
+
 #endif  // PLENKART_PLATFORM_READ_AHEAD_H_

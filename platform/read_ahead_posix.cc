@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+
 #include "platform/read_ahead.h"
 
 // A FIFO or a device is never opened for reading here: its bytes are the
@@ -20,4 +22,19 @@ void WarmFileRange(const FileRange& range) {
                   POSIX_FADV_WILLNEED);
   }
   close(fd);
+}
+
+// Linux grows a descriptor table as descriptors are opened, and while other
+// threads share the table each growth waits for an RCU grace period (about
+// 10 ms on a virtual machine). A process started by a shell that forks it
+// gets a table of 64: a save with the helpers running and its cel files
+// open grew it twice. Taking a descriptor at the top of the room once, with
+// one thread, grows it for good, since a table never shrinks.
+void MakeRoomForFiles(std::size_t count) {
+  if (count == 0 || count > INT_MAX) return;
+  const int any = open("/", O_PATH | O_CLOEXEC);
+  if (any < 0) return;
+  const int top = fcntl(any, F_DUPFD_CLOEXEC, static_cast<int>(count - 1));
+  if (top >= 0) close(top);
+  close(any);
 }

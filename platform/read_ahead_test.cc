@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/input_file.h"
 #include "test_support/temp_dir.h"
 
 namespace {
@@ -44,6 +45,26 @@ TEST(ReadAhead, HelpersStartWithTheInterruptSignalsBlocked) {
   }
   EXPECT_GE(others, 2);
   EXPECT_EQ(BlockedSignals(main_thread), before);
+}
+
+// The slots of this process's descriptor table, from /proc.
+std::size_t DescriptorSlots() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("FDSize:", 0) == 0) return std::stoul(line.substr(7));
+  }
+  return 0;
+}
+
+// Room made once stays: opening that many files later grows nothing, so no
+// growth waits for the helpers to let go of the table.
+TEST(ReadAhead, RoomForFilesIsMadeAtOnce) {
+  const std::size_t before = DescriptorSlots();
+  ASSERT_GT(before, 0u);
+  const std::size_t wanted = before * 2;
+  if (wanted > OpenFilesAllowed()) GTEST_SKIP() << "the limit leaves no room";
+  MakeRoomForFiles(wanted);
+  EXPECT_GE(DescriptorSlots(), wanted);
 }
 
 // Whatever is asked, nothing fails and nothing is changed: missing files,

@@ -37,3 +37,6 @@ void WarmFileRange(const FileRange& range) {
   }
   CloseHandle(h);
 }
+
+// Handles have no table to grow ahead.
+void MakeRoomForFiles(std::size_t) {}
