@@ -97,6 +97,7 @@ void ReadAhead::Passed(std::uint64_t count) {
 }
 
 void ReadAhead::Help() {
+  LowerThreadPriority();
   for (;;) {
     FileRange range;
     {

@@ -78,6 +78,11 @@ void NoteColdReadsUnknown();
 /// one, reads or advises, closes. Never throws.
 void WarmFileRange(const FileRange& range);
 
+/// Gives the calling thread the lowest scheduling priority, so that a helper
+/// woken on the main line's processor does not take it from the main line;
+/// best effort.
+void LowerThreadPriority();
+
 /// Makes room for `count` open files in the process's descriptor table now,
 /// where the system keeps one; best effort, never throws.
 void MakeRoomForFiles(std::size_t count);

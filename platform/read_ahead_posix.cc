@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <climits>
@@ -37,4 +39,9 @@ void MakeRoomForFiles(std::size_t count) {
   const int top = fcntl(any, F_DUPFD_CLOEXEC, static_cast<int>(count - 1));
   if (top >= 0) close(top);
   close(any);
+}
+
+// On Linux a nice value belongs to a thread, named by its thread id.
+void LowerThreadPriority() {
+  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
 }

@@ -40,3 +40,7 @@ void WarmFileRange(const FileRange& range) {
 
 // Handles have no table to grow ahead.
 void MakeRoomForFiles(std::size_t) {}
+
+void LowerThreadPriority() {
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
+}
