@@ -10,9 +10,6 @@
 
 namespace {
 
-// The first read brings the header and, for a small cel, all of its pixels.
-constexpr std::size_t kFirstRead = 4096;
-
 void SwapRowsInPlace(std::uint8_t* pixels, std::size_t row_bytes,
                      std::size_t rows) {
   for (std::size_t top = 0, bottom = rows - 1; top < bottom; ++top, --bottom) {
@@ -45,7 +42,7 @@ std::unique_ptr<TTGALoader> TTGALoader::CreateFromFile(
     InputFileCache& files) {
   std::unique_ptr<InputFile> opened = files.OpenUncached(file_name);
   InputFile& file = *opened;
-  std::array<std::uint8_t, kFirstRead> prefix;
+  std::array<std::uint8_t, kTGAFirstRead> prefix;
   // Asking a regular file for no more than it holds saves the read that
   // would only find its end.
   const std::size_t prefix_size = file.ReadUpTo(

@@ -12,6 +12,10 @@
 #include "platform/file_range.h"
 #include "platform/input_file_cache.h"
 
+/// Bytes of a cel's file read first when it is loaded: the header and, for a
+/// small cel, all of its pixels.
+inline constexpr std::size_t kTGAFirstRead = 4096;
+
 /// One uncompressed 24-bit TGA cel: its header, and where its pixels are.
 /// Rows count top row first and pixels left to right, whatever order the
 /// file stores them in; 3 bytes per pixel in file order (blue, green, red),

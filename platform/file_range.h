@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <string>
 
-/// Bytes of a file the main line will soon read; a length of 0 asks for the
-/// file's first block.
+/// Bytes of a file the main line will soon read.
 struct FileRange {
   std::string path;
   std::uint64_t offset = 0;

@@ -133,12 +133,6 @@ void OutputFile::Reserve(std::uint64_t size) {
   }
 }
 
-void OutputFile::CommitTogether(std::initializer_list<OutputFile*> files) {
-  const DeferInterrupts deferred;
-  for (OutputFile* file : files) file->Name();
-  for (OutputFile* file : files) file->PutInPlace();
-}
-
 void OutputFile::Name() {
   const int fd = Fd(handle_);
   if (vanishes_) {

@@ -90,12 +90,6 @@ void OutputFile::Write(const void* data, std::size_t size) {
 // Windows places a file's clusters as it is written; nothing to gain here.
 void OutputFile::Reserve(std::uint64_t) {}
 
-void OutputFile::CommitTogether(std::initializer_list<OutputFile*> files) {
-  const DeferInterrupts deferred;
-  for (OutputFile* file : files) file->Name();
-  for (OutputFile* file : files) file->PutInPlace();
-}
-
 // The temporary has had its name from the start; here it loses its mark.
 void OutputFile::Name() {
   const HANDLE h = Handle(handle_);

@@ -18,10 +18,11 @@ void WarmFileRange(const FileRange& range) {
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     // The open above waited for the file's metadata; the bytes are only
     // asked for, so that a helper goes on to its next file while they come.
-    // No length means the first block, which holds the header.
-    posix_fadvise(fd, static_cast<off_t>(range.offset),
-                  static_cast<off_t>(range.length == 0 ? 4096 : range.length),
-                  POSIX_FADV_WILLNEED);
+    // (A length of 0 would ask for the whole file.)
+    if (range.length > 0) {
+      posix_fadvise(fd, static_cast<off_t>(range.offset),
+                    static_cast<off_t>(range.length), POSIX_FADV_WILLNEED);
+    }
   }
   close(fd);
 }

@@ -78,7 +78,7 @@ TEST(ReadAhead, AsksThatCannotBeMetAreIgnored) {
     helpers.Start();
     for (const std::string& name : {dir.Path("missing"), dir.Path("dir"),
                                     std::string("a\0b", 3), dir.Path("file")}) {
-      helpers.Ask({FileRange{name, 0, 0}, FileRange{name, 4096, 1 << 30}});
+      helpers.Ask({FileRange{name, 0, 4096}, FileRange{name, 4096, 1 << 30}});
     }
     helpers.Passed(3);
   }

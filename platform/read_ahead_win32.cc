@@ -21,7 +21,7 @@ void WarmFileRange(const FileRange& range) {
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return;
   if (GetFileType(h) == FILE_TYPE_DISK) {
-    const std::uint64_t length = range.length == 0 ? 4096 : range.length;
+    const std::uint64_t length = range.length;
     const auto scratch = std::make_unique_for_overwrite<char[]>(
         static_cast<std::size_t>(std::min<std::uint64_t>(length, kScratch)));
     for (std::uint64_t done = 0; done < length;) {

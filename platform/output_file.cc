@@ -1,0 +1,9 @@
+#include "platform/output_file.h"
+
+#include "platform/interrupt.h"
+
+void OutputFile::CommitTogether(std::initializer_list<OutputFile*> files) {
+  const DeferInterrupts deferred;
+  for (OutputFile* file : files) file->Name();
+  for (OutputFile* file : files) file->PutInPlace();
+}
