@@ -400,14 +400,19 @@ TEST(TTGALoader, FilesWrittenByOtherTools) {
     const std::string pixels = PixelsOf(*image);
     EXPECT_EQ(pixels.size(), std::size_t(c.width) * c.height * 3);
     if (pixels.empty()) continue;  // nothing for a decoder to show
-    int judges = 0;
-    for (const ImageDecoder& decoder : decoders) {
-      if (c.right_to_left && !decoder.right_to_left) continue;
-      EXPECT_EQ(pixels, decoder.decode(path)) << decoder.name;
-      ++judges;
+    // A picture that reads the same both ways could not show the bit.
+    if (c.right_to_left) {
+      EXPECT_NE(pixels, MirrorRows(pixels, c.width));
     }
-    EXPECT_GT(judges, 0) << "no decoder that honours the right-to-left bit: "
-                            "install ImageMagick";
+    for (const ImageDecoder& decoder : decoders) {
+      std::string decoded = decoder.decode(path);
+      // A decoder that ignores bit 0x10 gives each row as stored; turning
+      // its rows back must give the picture as drawn.
+      if (c.right_to_left && !decoder.right_to_left) {
+        decoded = MirrorRows(decoded, c.width);
+      }
+      EXPECT_EQ(pixels, decoded) << decoder.name;
+    }
   }
 }
 
