@@ -113,16 +113,21 @@ std::unique_ptr<TTGALoader> TTGALoader::CreateFromFile(
   return make(std::move(kept));
 }
 
-std::optional<FileRange> TTGALoader::StoredRange(int first_row,
-                                                 int row_count) const {
+TTGALoader::RowsInFile TTGALoader::StoredAt(int first_row,
+                                            int row_count) const {
   const std::uint64_t row_bytes = std::uint64_t{header_.Width} * 3;
-  if (kept_ || row_bytes == 0 || row_count <= 0) return std::nullopt;
   const StoredRows stored =
       StoredRowsOf(header_.Height, BottomFirst(), first_row, row_count);
-  return FileRange{file_name_,
-                   TGAPixelDataOffset(header_) +
-                       std::uint64_t(stored.first_stored) * row_bytes,
-                   std::uint64_t(row_count) * row_bytes};
+  return {TGAPixelDataOffset(header_) +
+              std::uint64_t(stored.first_stored) * row_bytes,
+          std::uint64_t(row_count) * row_bytes, stored.reversed};
+}
+
+std::optional<FileRange> TTGALoader::StoredRange(int first_row,
+                                                 int row_count) const {
+  if (kept_ || header_.Width == 0 || row_count <= 0) return std::nullopt;
+  const RowsInFile rows = StoredAt(first_row, row_count);
+  return FileRange{file_name_, rows.offset, rows.length};
 }
 
 void TTGALoader::CopyRows(InputFileCache& files, int first_row, int row_count,
@@ -137,16 +142,14 @@ void TTGALoader::CopyRows(InputFileCache& files, int first_row, int row_count,
   }
   InputFile& file = files.Open(file_name_);
   // The file may have changed since it was loaded.
-  const std::uint64_t pixel_offset = TGAPixelDataOffset(header_);
-  const std::uint64_t end = pixel_offset + TGAPixelBytes(header_);
+  const std::uint64_t end =
+      TGAPixelDataOffset(header_) + TGAPixelBytes(header_);
   if (file.Size() && *file.Size() < end) throw Failure(kReadBeyondEndOfFile);
-  const StoredRows stored =
-      StoredRowsOf(header_.Height, BottomFirst(), first_row, row_count);
+  const RowsInFile rows = StoredAt(first_row, row_count);
   const auto step = static_cast<std::ptrdiff_t>(stride);
-  std::uint8_t* first_to = stored.reversed ? to + (row_count - 1) * step : to;
-  file.ReadRowsAt(pixel_offset + std::uint64_t(stored.first_stored) * row_bytes,
-                  row_bytes, static_cast<std::size_t>(row_count), first_to,
-                  stored.reversed ? -step : step);
+  std::uint8_t* first_to = rows.reversed ? to + (row_count - 1) * step : to;
+  file.ReadRowsAt(rows.offset, row_bytes, static_cast<std::size_t>(row_count),
+                  first_to, rows.reversed ? -step : step);
   if (RightToLeft()) {
     MirrorRows(to, header_.Width, static_cast<std::size_t>(row_count), stride);
   }

@@ -69,6 +69,14 @@ class TTGALoader {
   bool RightToLeft() const {
     return (header_.ImageDescriptor & kRightToLeft) != 0;
   }
+  // Where rows [first_row, first_row + row_count) stand in the file: the one
+  // place that knows, for reading them and for reading them ahead.
+  struct RowsInFile {
+    std::uint64_t offset;
+    std::uint64_t length;
+    bool reversed;  // stored bottom row first
+  };
+  RowsInFile StoredAt(int first_row, int row_count) const;
 
   TTGAHeader header_;
   std::string file_name_;

@@ -28,7 +28,7 @@ TEST(IncludeFile, WritesConstThenEveryRectangleOnCommit) {
     file.Add("fx_CEL_0", {0, 48, 8, 8});
     file.Write();
     EXPECT_EQ(dir.Read("HERO.INC"), "earlier");
-    file.File().Commit();
+    OutputFile::CommitTogether({&file.File()});
   }
   EXPECT_EQ(dir.Read("HERO.INC"),
             "Const\r\n"
@@ -43,7 +43,7 @@ TEST(IncludeFile, WritesConstThenEveryRectangleOnCommit) {
   {
     IncludeFile file(dir.Path("EMPTY.INC"));
     file.Write();
-    file.File().Commit();
+    OutputFile::CommitTogether({&file.File()});
   }
   EXPECT_EQ(dir.Read("EMPTY.INC"), "Const\r\n");
   EXPECT_EQ(dir.ListNames(), "EMPTY.INC HERO.INC");

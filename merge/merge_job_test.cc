@@ -1,15 +1,24 @@
 #include "merge/merge_job.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include "platform/failure.h"
 #include "platform/output_file.h"
 #include "platform/read_ahead.h"
 #include "test_support/composition.h"
+#include "test_support/descriptor_limit.h"
 #include "test_support/scoped_switches.h"
 #include "test_support/temp_dir.h"
 #include "test_support/tga_fixture.h"
@@ -40,6 +49,18 @@ class TMergeTest : public ::testing::Test {
       return e.what();
     }
     return "";
+  }
+
+  // Writes `count` cels too large to be kept in memory, and gives the merge
+  // file lines that put them in one strip.
+  std::string ManyCels(int count) {
+    std::string text = "$OUTPUTDIR=@\n$STRIP=s\n";
+    for (int i = 0; i < count; ++i) {
+      const std::string name = std::string("c").append(std::to_string(i));
+      dir_.Write(name + ".tga", PatternTGA(64, 64, i).Bytes());
+      text.append("$CEL=@/").append(name).append(".tga\n");
+    }
+    return text;
   }
 
   // The strips as "Name:cel widths" separated by blanks.
@@ -240,6 +261,7 @@ TEST_F(TMergeTest, TheReadAheadChangesNoOutcome) {
        {ReadAheadMode::kNever, ReadAheadMode::kAlways,
         ReadAheadMode::kWhenCold}) {
     const ScopedReadAheadMode read_ahead(mode);
+    const std::uint64_t started = HelpersEverStarted();
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + ", mode " +
                    std::to_string(static_cast<int>(mode)));
@@ -274,7 +296,188 @@ TEST_F(TMergeTest, TheReadAheadChangesNoOutcome) {
       }
       EXPECT_EQ(dir_.ListNames().find(".plenkart-"), std::string::npos);
     }
+    if (mode == ReadAheadMode::kAlways) {
+      EXPECT_GT(HelpersEverStarted(), started) << "no helper ran";
+    }
   }
+}
+
+// What the helpers were about to open. A helper about to open `hold` waits
+// there until `released` (or 10 s), as one waiting on a slow share would.
+struct Warmed {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> paths;
+  std::string hold;
+  int holding = 0;
+  bool released = false;
+};
+Warmed warmed;
+
+void ObserveWarm(const std::string& path) {
+  std::unique_lock<std::mutex> lock(warmed.mutex);
+  warmed.paths.push_back(path);
+  if (path != warmed.hold) return;
+  ++warmed.holding;
+  warmed.changed.notify_all();
+  warmed.changed.wait_for(lock, std::chrono::seconds(10),
+                          [] { return warmed.released; });
+  --warmed.holding;
+  warmed.changed.notify_all();
+}
+
+void ResetWarmed(const std::string& hold = "") {
+  const std::lock_guard<std::mutex> lock(warmed.mutex);
+  warmed.paths.clear();
+  warmed.hold = hold;
+  warmed.released = false;
+}
+
+// Writes `bytes` into the FIFO `path` once `ready` has returned. The writer
+// has the FIFO open when the constructor returns, as `cat cel.tga > path`
+// would have by the time a reader looks; a reader of its own, which never
+// reads, lets it get there first.
+class FifoWriter {
+ public:
+  FifoWriter(const std::string& path, std::string bytes,
+             std::function<void()> ready)
+      : keeper_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)),
+        writer_(open(path.c_str(), O_WRONLY | O_CLOEXEC)),
+        thread_([this, bytes = std::move(bytes), ready = std::move(ready)] {
+          ready();
+          for (std::size_t done = 0; writer_ >= 0 && done < bytes.size();) {
+            const ssize_t n =
+                write(writer_, bytes.data() + done, bytes.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+          }
+          if (writer_ >= 0) close(writer_);
+        }) {}
+  ~FifoWriter() {
+    thread_.join();
+    if (keeper_ >= 0) close(keeper_);
+  }
+  FifoWriter(const FifoWriter&) = delete;
+  FifoWriter& operator=(const FifoWriter&) = delete;
+
+ private:
+  int keeper_;
+  int writer_;
+  std::thread thread_;
+};
+
+// A FIFO among the cels is opened once, by the loading line: a helper that
+// opened it ahead would let a writer waiting for a reader go on, and break
+// its pipe on closing it. The loading line is held at an earlier FIFO
+// cel meanwhile, so that the helpers get there first.
+TEST_F(TMergeTest, HelpersNeverOpenAFifoCel) {
+  const ScopedReadAheadMode read_ahead(ReadAheadMode::kAlways);
+  const ScopedWarmObserver observer(ObserveWarm);
+  ResetWarmed();
+  dir_.Write("c.tga", PatternTGA(64, 64, 3).Bytes());
+  const std::string gate = dir_.Path("gate.tga");
+  const std::string fifo = dir_.Path("pipe.tga");
+  ASSERT_EQ(mkfifo(gate.c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const std::uint64_t started = HelpersEverStarted();
+  std::string message;
+  {
+    const FifoWriter pipe_writer(fifo, PatternTGA(3, 2, 7).Bytes(), [] {});
+    const FifoWriter gate_writer(gate, PatternTGA(2, 2, 5).Bytes(), [] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+    TMerge merge;
+    message = Load(merge,
+                   "$OUTPUTDIR=@\n$STRIP=s\n$CEL=@/gate.tga\n$CEL=@/c.tga\n"
+                   "$CEL=@/pipe.tga\n$CEL=@/c.tga\n");
+    if (message.empty()) {
+      ASSERT_EQ(merge.Strips().size(), 1u);
+      EXPECT_EQ(Describe(merge), "s:264364");
+    }
+  }
+  EXPECT_EQ(message, "");
+  EXPECT_GT(HelpersEverStarted(), started) << "no helper ran";
+  const std::lock_guard<std::mutex> lock(warmed.mutex);
+  EXPECT_NE(
+      std::find(warmed.paths.begin(), warmed.paths.end(), dir_.Path("c.tga")),
+      warmed.paths.end());
+  for (const std::string& path : warmed.paths) {
+    EXPECT_NE(path, fifo);
+    EXPECT_NE(path, gate);
+  }
+}
+
+// Started with nearly every descriptor taken (as a build driver may leave
+// them), a run completes: the helpers count what is in use, and leave the
+// main line the room it needs.
+TEST_F(TMergeTest, HelpersLeaveInheritedDescriptorsToTheMainLine) {
+  std::string text = ManyCels(40);
+  for (const ReadAheadMode mode :
+       {ReadAheadMode::kAlways, ReadAheadMode::kWhenCold}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    const ScopedReadAheadMode read_ahead(mode);
+    dir_.Write("m.TGA", "earlier image");
+    std::vector<int> inherited;
+    for (int fd; (fd = dup(0)) >= 0 && fd < 77;) inherited.push_back(fd);
+    const std::uint64_t started = HelpersEverStarted();
+    std::string message;
+    {
+      DescriptorLimit limit(3);  // 77 of 80 in use
+      ASSERT_TRUE(limit.lowered());
+      TMerge merge;
+      message = Load(merge, text);
+      try {
+        if (message.empty()) {
+          merge.DoMerge();
+          merge.SaveMerge();
+        }
+      } catch (const Failure& e) {
+        message = e.what();
+      }
+    }
+    for (const int fd : inherited) close(fd);
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(HelpersEverStarted(), started);
+    EXPECT_EQ(dir_.Read("m.TGA").size(), 18u + 40 * 64 * 64 * 3);
+  }
+}
+
+// A failing line is reported at once, whatever a helper is waiting on: the
+// run does not wait for a helper that opens a cel it never reaches. The
+// loading line is held at a FIFO cel until a helper waits on slow.tga.
+TEST_F(TMergeTest, AFailureIsReportedWithoutWaitingForAHelper) {
+  const ScopedReadAheadMode read_ahead(ReadAheadMode::kAlways);
+  const ScopedWarmObserver observer(ObserveWarm);
+  dir_.Write("slow.tga", PatternTGA(64, 64, 1).Bytes());
+  ResetWarmed(dir_.Path("slow.tga"));
+  const std::string gate = dir_.Path("gate.tga");
+  ASSERT_EQ(mkfifo(gate.c_str(), 0644), 0);
+  bool held = false;
+  std::string message;
+  std::chrono::steady_clock::duration took{};
+  {
+    const FifoWriter gate_writer(gate, PatternTGA(3, 2, 7).Bytes(), [&] {
+      std::unique_lock<std::mutex> lock(warmed.mutex);
+      held = warmed.changed.wait_for(lock, std::chrono::seconds(5),
+                                     [] { return warmed.holding > 0; });
+    });
+    TMerge merge;
+    const auto start = std::chrono::steady_clock::now();
+    message = Load(merge,
+                   "$OUTPUTDIR=@\n$STRIP=s\n$CEL=@/gate.tga\n$BAD=x\n"
+                   "$CEL=@/slow.tga\n");
+    took = std::chrono::steady_clock::now() - start;
+  }
+  {
+    // Let the helper go, and see it out of the observer before the test ends.
+    std::unique_lock<std::mutex> lock(warmed.mutex);
+    warmed.released = true;
+    warmed.changed.notify_all();
+    warmed.changed.wait(lock, [] { return warmed.holding == 0; });
+  }
+  EXPECT_TRUE(held) << "no helper reached slow.tga";
+  EXPECT_EQ(message, "Unknown Token \"$BAD\". Line 4");
+  EXPECT_LT(took, std::chrono::seconds(3));
 }
 
 TEST(TMergeLayout, SaveMergeBeforeDoMergeFails) {

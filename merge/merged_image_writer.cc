@@ -65,8 +65,6 @@ void WriteMergedImage(OutputFile& file, const TTGAHeader& header,
                       std::size_t band_bytes) {
   const TGAHeaderBytes header_bytes = EncodeTGAHeader(header);
   const std::size_t row_bytes = static_cast<std::size_t>(layout.width) * 3;
-  file.Reserve(kTGAHeaderSize +
-               static_cast<std::uint64_t>(row_bytes) * layout.height);
   file.Write(header_bytes.data(), header_bytes.size());
   if (row_bytes > 0 && layout.height > 0) {
     const std::int64_t rows_per_band =

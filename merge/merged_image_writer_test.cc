@@ -81,7 +81,7 @@ TEST(WriteMergedImage, EveryBandSizeGivesTheSameImage) {
     OutputFile file(dir.Path("m.TGA"));
     WriteMergedImage(file, TopFirstHeader(width, height), layout, files,
                      c.band_bytes);
-    file.Commit();
+    OutputFile::CommitTogether({&file});
     EXPECT_EQ(dir.Read("m.TGA"), expected);
   }
 }
@@ -91,7 +91,7 @@ TEST(WriteMergedImage, AnEmptyLayoutIsTheHeaderAlone) {
   OutputFile file(dir.Path("m.TGA"));
   InputFileCache files(1);
   WriteMergedImage(file, TopFirstHeader(0, 0), Layout(), files);
-  file.Commit();
+  OutputFile::CommitTogether({&file});
   EXPECT_EQ(dir.Read("m.TGA"), MergedHeader(0, 0));
 }
 

@@ -47,6 +47,10 @@ class InputFile {
 /// How many files the process may have open at once.
 std::size_t OpenFilesAllowed();
 
+/// How many files the process has open now, those it inherited included;
+/// where the system cannot tell, as many as it may have.
+std::size_t OpenFilesInUse();
+
 /// How many cel files may stay open from their load until the save reads
 /// their pixels, so that the save need not open them again.
 std::size_t FilesKeptOpenFromLoad();

@@ -6,9 +6,18 @@
 #include "platform/failure.h"
 #include "platform/file_error.h"
 
+namespace {
+
+// Half of what the process may still open leaves room for everything else.
+std::size_t HalfOfTheFreeFiles() {
+  const std::size_t allowed = OpenFilesAllowed();
+  return (allowed - std::min(allowed, OpenFilesInUse())) / 2;
+}
+
+}  // namespace
+
 InputFileCache::InputFileCache(std::size_t capacity, std::size_t kept_from_load)
-    // Half of what the process may open leaves room for everything else.
-    : capacity_(std::clamp<std::size_t>(OpenFilesAllowed() / 2, 1, capacity)),
+    : capacity_(std::clamp<std::size_t>(HalfOfTheFreeFiles(), 1, capacity)),
       kept_from_load_(std::min(kept_from_load, capacity_)) {}
 
 InputFile& InputFileCache::Open(const std::string& path) {

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -140,6 +141,22 @@ std::size_t OpenFilesAllowed() {
     return SIZE_MAX;
   }
   return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+std::size_t OpenFilesInUse() {
+  // Linux lists a process's descriptors in /proc, other systems in /dev/fd;
+  // the listing's own descriptor is among them.
+  for (const char* listing : {"/proc/self/fd", "/dev/fd"}) {
+    DIR* dir = opendir(listing);
+    if (dir == nullptr) continue;
+    std::size_t count = 0;
+    while (const dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] != '.') ++count;
+    }
+    closedir(dir);
+    return count > 0 ? count - 1 : 0;
+  }
+  return OpenFilesAllowed();
 }
 
 // Descriptors are few (often 1,024 for a process) and an open is cheap: the

@@ -120,6 +120,9 @@ void InputFile::ReadRowsAt(std::uint64_t offset, std::size_t row_bytes,
 // Handles have no per-process limit worth the name.
 std::size_t OpenFilesAllowed() { return SIZE_MAX; }
 
+// Handles have no limit to count against.
+std::size_t OpenFilesInUse() { return 0; }
+
 // Every open costs a trip through the file system's name lookup and, under
 // Wine, three round trips to its server; a handle kept costs a few hundred
 // bytes.

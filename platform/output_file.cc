@@ -3,7 +3,10 @@
 #include "platform/interrupt.h"
 
 void OutputFile::CommitTogether(std::initializer_list<OutputFile*> files) {
-  const DeferInterrupts deferred;
-  for (OutputFile* file : files) file->Name();
-  for (OutputFile* file : files) file->PutInPlace();
+  {
+    const DeferInterrupts deferred;
+    for (OutputFile* file : files) file->Name();
+    for (OutputFile* file : files) file->PutInPlace();
+  }
+  for (OutputFile* file : files) file->LetGoOfEarlier();
 }

@@ -27,31 +27,27 @@ class OutputFile {
   /// Writes all `size` bytes; a full disk fails with "Disk full".
   void Write(const void* data, std::size_t size);
 
-  /// Takes room for `size` bytes on the disk now, where the file system can,
-  /// so that the commit finds nothing left to place (ext4 would otherwise
-  /// place and start writing back the whole file when it renames it over an
-  /// earlier one). A disk without that room fails with "Disk full".
-  void Reserve(std::uint64_t size);
-
-  /// Puts the file in its target's place.
-  void Commit() { CommitTogether({this}); }
-
   /// Puts every file in its target's place, in the order given. Everything
   /// that can fail on its own comes first; the renames follow one another
   /// with interrupts deferred, so that an interrupt sees all of the targets
-  /// as they were or all of them new.
+  /// as they were or all of them new. Each rename is kept short: the new
+  /// file's write-back has been started, and the file it replaces stays
+  /// open until all are done, so that no rename frees its blocks.
   static void CommitTogether(std::initializer_list<OutputFile*> files);
 
  private:
-  // Closes the file and gives it its temporary name; returns with interrupts
-  // deferred by the caller.
+  // Starts the write-back, closes the file, gives it its temporary name and
+  // holds the target it replaces; called with interrupts deferred.
   void Name();
   // Renames the named temporary over the target.
   void PutInPlace();
+  // Lets go of the replaced target, whose blocks the system may free now.
+  void LetGoOfEarlier();
 
   std::string path_;
-  std::string temp_path_;      // registered for interrupts while not empty
-  std::intptr_t handle_ = -1;  // a file descriptor or a Windows HANDLE
+  std::string temp_path_;       // registered for interrupts while not empty
+  std::intptr_t handle_ = -1;   // a file descriptor or a Windows HANDLE
+  std::intptr_t earlier_ = -1;  // the replaced target, held while renaming
   // The temporary goes with the process until the commit: it has no name
   // yet, or on Windows it is marked for deletion.
   bool vanishes_ = false;

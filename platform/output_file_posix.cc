@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -97,6 +96,7 @@ OutputFile::OutputFile(std::string path) : path_(FinalTarget(path)) {
 
 OutputFile::~OutputFile() {
   if (Fd(handle_) >= 0) close(Fd(handle_));
+  LetGoOfEarlier();
   if (!temp_path_.empty()) RemoveTemporary(temp_path_);
 }
 
@@ -117,24 +117,15 @@ void OutputFile::Write(const void* data, std::size_t size) {
   }
 }
 
-// Only ext4 gains: elsewhere (tmpfs, which would take and clear its pages
-// twice) taking the room first costs more than it saves.
-void OutputFile::Reserve(std::uint64_t size) {
-  constexpr long kExt4 = 0xEF53;  // the magic of ext2, ext3 and ext4
-  struct statfs fs;
-  if (size == 0 || fstatfs(Fd(handle_), &fs) != 0 || fs.f_type != kExt4) {
-    return;
-  }
-  // Room beyond the end, the size growing only as bytes are written.
-  if (fallocate(Fd(handle_), FALLOC_FL_KEEP_SIZE, 0,
-                static_cast<off_t>(size)) != 0 &&
-      errno == ENOSPC) {
-    ThrowFileError(ENOSPC, path_);
-  }
-}
-
 void OutputFile::Name() {
   const int fd = Fd(handle_);
+#ifdef SYNC_FILE_RANGE_WRITE
+  // Starts writing the pages back without waiting for them: ext4 would
+  // otherwise place and start the whole file inside the rename over an
+  // earlier one, and a kill that comes meanwhile takes effect between the
+  // renames.
+  sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
   if (vanishes_) {
     vanishes_ = false;
     const std::string directory = DirectoryPrefix(path_);
@@ -154,10 +145,21 @@ void OutputFile::Name() {
   }
   handle_ = -1;
   if (close(fd) != 0) ThrowLastError(path_);
+    // A path descriptor holds the earlier file without opening it for real (a
+    // FIFO or a device stays untouched); where none can be had, the rename
+    // frees the blocks itself.
+#ifdef O_PATH
+  earlier_ = open(path_.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW);
+#endif
 }
 
 void OutputFile::PutInPlace() {
   if (rename(temp_path_.c_str(), path_.c_str()) != 0) ThrowLastError(path_);
   ForgetTemporary(temp_path_);
   temp_path_.clear();
+}
+
+void OutputFile::LetGoOfEarlier() {
+  if (Fd(earlier_) >= 0) close(Fd(earlier_));
+  earlier_ = -1;
 }

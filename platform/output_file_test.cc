@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 
 #include <filesystem>
 
@@ -29,7 +28,7 @@ TEST(OutputFile, CommitReplacesTheTarget) {
   {
     OutputFile file(dir.Path("out.bin"));
     file.Write("new", 3);
-    file.Commit();
+    OutputFile::CommitTogether({&file});
   }
   EXPECT_EQ(dir.Read("out.bin"), "new");
   EXPECT_EQ(dir.ListNames(), "out.bin");
@@ -53,14 +52,14 @@ TEST(OutputFile, NewFileGetsTheUmaskAndReplacedFileKeepsItsBits) {
   const mode_t old_mask = umask(022);
   {
     OutputFile file(dir.Path("new.bin"));
-    file.Commit();
+    OutputFile::CommitTogether({&file});
   }
   EXPECT_EQ(PermissionsOf(dir.Path("new.bin")), 0644u);
   dir.Write("kept.bin", "x");
   chmod(dir.Path("kept.bin").c_str(), 0640);
   {
     OutputFile file(dir.Path("kept.bin"));
-    file.Commit();
+    OutputFile::CommitTogether({&file});
   }
   EXPECT_EQ(PermissionsOf(dir.Path("kept.bin")), 0640u);
   umask(old_mask);
@@ -119,7 +118,7 @@ TEST(OutputFile, BeforeTheCommitTheTemporaryHasANameOnlyInTheFallback) {
         EXPECT_THAT(listing, ::testing::MatchesRegex(
                                  R"(\.plenkart-[0-9]+-[0-9]+\.tmp out\.bin)"));
       }
-      file.Commit();
+      OutputFile::CommitTogether({&file});
     }
     EXPECT_EQ(dir.Read("out.bin"), "new");
     EXPECT_EQ(dir.ListNames(), "out.bin");
@@ -160,33 +159,34 @@ TEST(OutputFile, CommitTogetherPutsEveryFileInPlaceOrNone) {
   }
 }
 
-// Room taken first changes no byte of the result; on ext4 the room is there
-// before a byte is written.
-TEST(OutputFile, RoomTakenFirstKeepsTheBytesExact) {
-  TempDir dir;
-  dir.Write("out.bin", std::string(100000, 'o'));
-  {
-    OutputFile file(dir.Path("out.bin"));
-    file.Reserve(1 << 20);
-    struct statfs fs;
-    ASSERT_EQ(statfs(dir.path().c_str(), &fs), 0);
-    if (fs.f_type == 0xEF53) {
-      bool found = false;
-      for (const auto& fd :
-           std::filesystem::directory_iterator("/proc/self/fd")) {
-        struct stat st;
-        if (stat(fd.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            st.st_size == 0 && st.st_blocks * 512 >= (1 << 20)) {
-          found = true;
-        }
-      }
-      EXPECT_TRUE(found) << "no open file with the room taken";
-    }
-    file.Write("new", 3);
-    file.Commit();
+std::size_t OpenDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& fd :
+       std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
   }
-  EXPECT_EQ(dir.Read("out.bin"), "new");
-  EXPECT_EQ(std::filesystem::file_size(dir.Path("out.bin")), 3u);
+  return count;
+}
+
+// The replaced targets are held across the renames without being opened for
+// real (a FIFO would block such an open), and let go of after: the commit
+// leaves no descriptor behind.
+TEST(OutputFile, ReplacedTargetsAreLetGoOfAfterTheCommit) {
+  TempDir dir;
+  dir.Write("a.bin", std::string(100000, 'a'));
+  ASSERT_EQ(mkfifo(dir.Path("b.bin").c_str(), 0644), 0);
+  const std::size_t before = OpenDescriptors();
+  {
+    OutputFile a(dir.Path("a.bin"));
+    OutputFile b(dir.Path("b.bin"));
+    a.Write("new a", 5);
+    b.Write("new b", 5);
+    OutputFile::CommitTogether({&a, &b});
+    EXPECT_EQ(OpenDescriptors(), before);
+  }
+  EXPECT_EQ(dir.Read("a.bin"), "new a");
+  EXPECT_EQ(dir.Read("b.bin"), "new b");
+  EXPECT_EQ(dir.ListNames(), "a.bin b.bin");
 }
 
 TEST(OutputFile, ANameWithANulByteIsRefused) {

@@ -87,9 +87,6 @@ void OutputFile::Write(const void* data, std::size_t size) {
   }
 }
 
-// Windows places a file's clusters as it is written; nothing to gain here.
-void OutputFile::Reserve(std::uint64_t) {}
-
 // The temporary has had its name from the start; here it loses its mark.
 void OutputFile::Name() {
   const HANDLE h = Handle(handle_);
@@ -109,3 +106,6 @@ void OutputFile::PutInPlace() {
   ForgetTemporary(temp_path_);
   temp_path_.clear();
 }
+
+// A replaced file is not held: Windows frees it as the rename returns.
+void OutputFile::LetGoOfEarlier() {}

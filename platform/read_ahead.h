@@ -1,11 +1,9 @@
 #ifndef PLENKART_PLATFORM_READ_AHEAD_H_
 #define PLENKART_PLATFORM_READ_AHEAD_H_
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,17 +14,19 @@
 /// the system's cache, so that many reads are in flight at once where the
 /// main line would wait for one after another. They only prepare: every
 /// check and message stays with the main line, on the files it opens itself,
-/// and whatever fails here is ignored. No thread starts until `Start`;
-/// destruction stops and joins them.
+/// and whatever fails here is ignored. No thread starts until `Start`.
+/// Destruction never waits for a helper inside a file operation (an open on
+/// a slow share may take seconds): such a helper is left to finish on its
+/// own, and then ends.
 class ReadAhead {
  public:
-  ReadAhead() = default;
+  ReadAhead();
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
-  /// Starts the helpers, as many as the descriptor limit leaves room for
-  /// beside the main line's files (none when that is too few), with the
+  /// Starts the helpers, as many as the descriptors not in use leave room
+  /// for beside the main line's files (none when that is too few), with the
   /// interrupt signals blocked so that an interrupt always reaches the main
   /// line. Does nothing after the first call.
   void Start();
@@ -44,19 +44,13 @@ class ReadAhead {
   void Passed(std::uint64_t count);
 
  private:
-  void Help();
+  struct Shared;
+  static void Help(std::shared_ptr<Shared> shared, std::size_t index);
 
-  struct Asked {
-    std::uint64_t number;
-    FileRange range;
-  };
+  // Shared with the helpers, so that one left to finish a file operation
+  // outlives this.
+  std::shared_ptr<Shared> shared_;
   std::vector<std::thread> helpers_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Asked> queue_;   // guarded by mutex_
-  std::uint64_t passed_ = 0;  // guarded by mutex_
-  bool stopping_ = false;     // guarded by mutex_
-  std::size_t waiting_ = 0;   // helpers waiting for work; guarded by mutex_
   std::uint64_t asked_ = 0;
   bool start_tried_ = false;
 };
@@ -74,9 +68,18 @@ bool ProbeForColdReads();
 void NoteColdRead();
 void NoteColdReadsUnknown();
 
-/// Brings `range` into the system's cache: opens the file if it is a regular
-/// one, reads or advises, closes. Never throws.
+/// Brings `range` into the system's cache: opens the file only if it is a
+/// regular one (a FIFO, a device or a socket is the main line's alone to
+/// open), advises, closes. Never throws.
 void WarmFileRange(const FileRange& range);
+
+/// Test seam: called by a helper with a file's name just before it opens
+/// it; none by default.
+void SetWarmObserver(void (*observer)(const std::string& path));
+void ObserveWarm(const std::string& path);
+
+/// Test seam: helper threads started since the process began.
+std::uint64_t HelpersEverStarted();
 
 /// Gives the calling thread the lowest scheduling priority, so that a helper
 /// woken on the main line's processor does not take it from the main line;

@@ -8,13 +8,17 @@
 
 #include "platform/read_ahead.h"
 
-// A FIFO or a device is never opened for reading here: its bytes are the
-// main line's alone. O_NONBLOCK keeps the open of one from waiting.
+// Only a regular file is opened: opening a FIFO lets its writer go on, and
+// closing it then breaks the writer's pipe; opening a device may rewind a
+// tape or change a line's state. O_NONBLOCK keeps an open from waiting
+// should the name have become one of those since the look.
 void WarmFileRange(const FileRange& range) {
   if (range.path.find('\0') != std::string::npos) return;
+  struct stat st;
+  if (stat(range.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  ObserveWarm(range.path);
   const int fd = open(range.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return;
-  struct stat st;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     // The open above waited for the file's metadata; the bytes are only
     // asked for, so that a helper goes on to its next file while they come.

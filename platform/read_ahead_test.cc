@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/input_file.h"
+#include "test_support/scoped_switches.h"
 #include "test_support/temp_dir.h"
 
 namespace {
@@ -67,22 +73,44 @@ TEST(ReadAhead, RoomForFilesIsMadeAtOnce) {
   EXPECT_GE(DescriptorSlots(), wanted);
 }
 
+std::mutex observed_mutex;
+std::condition_variable observed_changed;
+std::vector<std::string> observed;
+
+void Observe(const std::string& path) {
+  const std::lock_guard<std::mutex> lock(observed_mutex);
+  observed.push_back(path);
+  observed_changed.notify_all();
+}
+
 // Whatever is asked, nothing fails and nothing is changed: missing files,
-// directories and names the system refuses are passed over.
+// directories and names the system refuses are passed over, and only a
+// regular file is ever opened (a FIFO or a device is the main line's alone).
 TEST(ReadAhead, AsksThatCannotBeMetAreIgnored) {
   TempDir dir;
   dir.Write("file", std::string(10000, 'x'));
   std::filesystem::create_directory(dir.Path("dir"));
+  ASSERT_EQ(mkfifo(dir.Path("fifo").c_str(), 0644), 0);
+  const ScopedWarmObserver observer(Observe);
   {
     ReadAhead helpers;
     helpers.Start();
-    for (const std::string& name : {dir.Path("missing"), dir.Path("dir"),
-                                    std::string("a\0b", 3), dir.Path("file")}) {
+    ASSERT_TRUE(helpers.Started()) << "too few descriptors for helpers here";
+    for (const std::string& name :
+         {dir.Path("missing"), dir.Path("dir"), std::string("a\0b", 3),
+          dir.Path("fifo"), std::string("/dev/null"), dir.Path("file")}) {
       helpers.Ask({FileRange{name, 0, 4096}, FileRange{name, 4096, 1 << 30}});
     }
-    helpers.Passed(3);
+    std::unique_lock<std::mutex> lock(observed_mutex);
+    ASSERT_TRUE(observed_changed.wait_for(lock, std::chrono::seconds(10), [] {
+      return observed.size() >= 2;
+    })) << "the helpers opened nothing";
   }
-  EXPECT_EQ(dir.ListNames(), "dir file");
+  {
+    const std::lock_guard<std::mutex> lock(observed_mutex);
+    EXPECT_EQ(observed, std::vector<std::string>(2, dir.Path("file")));
+  }
+  EXPECT_EQ(dir.ListNames(), "dir fifo file");
   EXPECT_EQ(dir.Read("file"), std::string(10000, 'x'));
 }
 

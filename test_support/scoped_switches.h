@@ -26,4 +26,15 @@ class ScopedReadAheadMode {
   ScopedReadAheadMode& operator=(const ScopedReadAheadMode&) = delete;
 };
 
+// Calls `observer` with every file a helper is about to open.
+class ScopedWarmObserver {
+ public:
+  explicit ScopedWarmObserver(void (*observer)(const std::string& path)) {
+    SetWarmObserver(observer);
+  }
+  ~ScopedWarmObserver() { SetWarmObserver(nullptr); }
+  ScopedWarmObserver(const ScopedWarmObserver&) = delete;
+  ScopedWarmObserver& operator=(const ScopedWarmObserver&) = delete;
+};
+
 #endif  // PLENKART_TEST_SUPPORT_SCOPED_SWITCHES_H_
