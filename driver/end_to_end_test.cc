@@ -45,11 +45,15 @@ std::string ExpectedInclude(const std::vector<Rect>& rects) {
 
 TEST(EndToEnd, UsageForAnyOtherArgumentCount) {
   TempDir dir;
-  for (const auto& arguments : std::vector<std::vector<std::string>>{
-           {}, {"a.mrg", "b.mrg"}, {""}, {"", "m.mrg"}}) {
-    const ChildResult r = RunTool(arguments, dir.path());
+  const struct {
+    std::vector<std::string> arguments;
+    int counted;  // up to the first empty one
+  } cases[] = {{{}, 0}, {{"a.mrg", "b.mrg"}, 2}, {{""}, 0}, {{"", "m.mrg"}, 0}};
+  for (const auto& c : cases) {
+    const ChildResult r = RunTool(c.arguments, dir.path());
     EXPECT_EQ(r.out, kBanner + kUsage);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "plenkart: one merge file is needed, and " +
+                         std::to_string(c.counted) + " are given\n");
     EXPECT_EQ(r.exit_status, 2);
   }
   EXPECT_EQ(dir.ListNames(), "");
@@ -70,16 +74,21 @@ TEST(EndToEnd, LoadingFailures) {
   const struct {
     const char* merge_file;
     std::string error;
+    std::string diagnostic;
   } cases[] = {
-      {"absent.mrg", "File not found"},
-      {"token.mrg", "Unknown Token \"$STRIPS\". Line 3"},
-      {"cel.mrg", "File not found"},
+      {"absent.mrg", "File not found",
+       "plenkart: absent.mrg: No such file or directory\n"},
+      {"token.mrg", "Unknown Token \"$STRIPS\". Line 3",
+       "plenkart: token.mrg:3: unknown token \"$STRIPS\": the tokens are "
+       "$OUTPUTDIR, $STRIP and $CEL\n"},
+      {"cel.mrg", "File not found",
+       "plenkart: cel.mrg:2: absent.tga: No such file or directory\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.merge_file);
     const ChildResult r = RunTool({c.merge_file}, dir.path());
     EXPECT_EQ(r.out, kBanner + kLoading + "Error - " + c.error + "\r\n");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, c.diagnostic);
     EXPECT_EQ(r.exit_status, 1);
   }
   EXPECT_EQ(dir.ListNames(), "cel.mrg token.mrg");
@@ -443,7 +452,7 @@ TEST(EndToEnd, FailuresLeaveNoBrokenFile) {
     c.prepare(dir);
     const ChildResult r = RunTool({"m.mrg"}, dir.path(), c.unprivileged);
     EXPECT_EQ(r.out, kBanner + c.after_banner);
-    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(IsOneDiagnosticLine(r.err, "m.mrg")) << r.err;
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(Contents(dir, "out/m.INC"), c.inc);
     EXPECT_EQ(Contents(dir, "out/m.TGA"), c.tga);

@@ -349,7 +349,11 @@ TEST(Faults, EveryFaultEndsCleanly) {
     const bool lines_lost =
         c.closed_pipe || c.closed_stdout || !c.stdout_path.empty();
     EXPECT_EQ(r.out, lines_lost ? "" : kBanner + c.after_banner);
-    EXPECT_EQ(r.err, "");
+    if (c.after_banner.find("Error - ") == std::string::npos) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_TRUE(IsOneDiagnosticLine(r.err, "m.mrg")) << r.err;
+    }
     EXPECT_EQ(r.exit_status, c.exit_status);
     EXPECT_EQ(dir.ListNames("out"), listing);  // no temporary left
     if (c.outputs == Outputs::kUnchanged) {
@@ -383,12 +387,16 @@ TEST(Faults, ACelChangedBetweenLoadAndSaveChangesNeitherOutput) {
     const char* name;
     std::function<void(const TempDir&)> change;
     const char* message;
+    const char* diagnostic;
   } cases[] = {
       {"deleted", [](const TempDir& d) { fs::remove(d.Path("cel.tga")); },
-       "File not found"},
+       "File not found",
+       "plenkart: m.mrg:3: cel.tga: No such file or directory\n"},
       {"cut short",
        [&](const TempDir& d) { d.Write("cel.tga", cel.substr(0, 5000)); },
-       "Read beyond end of file"},
+       "Read beyond end of file",
+       "plenkart: m.mrg:3: cel.tga: the file holds 5000 bytes, where its "
+       "header promises 64 x 64 pixels ending at byte 12306\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -411,7 +419,7 @@ TEST(Faults, ACelChangedBetweenLoadAndSaveChangesNeitherOutput) {
     const ChildResult r = child.Wait();
     EXPECT_EQ(r.out,
               kBanner + kLoading + kBuilding + kSaving + ErrorLine(c.message));
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, c.diagnostic);
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(dir.ListNames("out"), "m.INC m.TGA");
     EXPECT_EQ(dir.Read("out/m.INC"), kOldInc);

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   std::ostream& out = ConsoleOutput();
   int status = kExitFailure;
   try {
-    status = Run(CommandLineArguments(argc, argv), out);
+    status = Run(CommandLineArguments(argc, argv), out, ConsoleErrors());
   } catch (const std::exception& e) {
     // Only the banner, the usage text, the failure line or setting up the
     // merge job can get here.

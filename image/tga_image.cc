@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 
+#include "image/refused_cel.h"
 #include "platform/failure.h"
 #include "platform/file_error.h"
 #include "platform/input_file.h"
@@ -16,6 +18,16 @@ void SwapRowsInPlace(std::uint8_t* pixels, std::size_t row_bytes,
     std::swap_ranges(pixels + top * row_bytes, pixels + (top + 1) * row_bytes,
                      pixels + bottom * row_bytes);
   }
+}
+
+[[noreturn]] void ThrowShortCel(const std::string& file_name,
+                                const TTGAHeader& header, std::uint64_t size) {
+  throw Failure(
+      kReadBeyondEndOfFile, file_name,
+      "the file holds " + std::to_string(size) +
+          " bytes, where its header promises " + std::to_string(header.Width) +
+          " x " + std::to_string(header.Height) + " pixels ending at byte " +
+          std::to_string(TGAPixelDataOffset(header) + TGAPixelBytes(header)));
 }
 
 }  // namespace
@@ -48,15 +60,20 @@ std::unique_ptr<TTGALoader> TTGALoader::CreateFromFile(
   const std::size_t prefix_size = file.ReadUpTo(
       prefix.data(), static_cast<std::size_t>(std::min<std::uint64_t>(
                          prefix.size(), file.Size().value_or(prefix.size()))));
-  if (prefix_size < kTGAHeaderSize) throw Failure(kReadBeyondEndOfFile);
+  if (prefix_size < kTGAHeaderSize) {
+    throw Failure(kReadBeyondEndOfFile, file_name,
+                  "the file holds " + std::to_string(prefix_size) +
+                      " bytes, fewer than a TGA header's 18");
+  }
   TGAHeaderBytes header_bytes;
   std::copy_n(prefix.begin(), kTGAHeaderSize, header_bytes.begin());
   const TTGAHeader header = DecodeTGAHeader(header_bytes);
-  if (header.ImageType != 2) {
-    throw Failure(file_name + " is not a type 2 file !");
-  }
-  if (header.PixelDepth != 24) {
-    throw Failure(file_name + " is not a 24 bit file !");
+  if (header.ImageType != 2 || header.PixelDepth != 24) {
+    throw Failure(
+        file_name + (header.ImageType != 2 ? " is not a type 2 file !"
+                                           : " is not a 24 bit file !"),
+        file_name,
+        DescribeRefusedCel(std::span(prefix.data(), prefix_size), header));
   }
 
   const std::uint64_t offset = TGAPixelDataOffset(header);
@@ -81,7 +98,7 @@ std::unique_ptr<TTGALoader> TTGALoader::CreateFromFile(
   if (size) {
     // A regular file: its size must hold what the header promises; the
     // pixels stay in it unless they came with the first read and fit.
-    if (*size < offset + pixel_bytes) throw Failure(kReadBeyondEndOfFile);
+    if (*size < offset + pixel_bytes) ThrowShortCel(file_name, header, *size);
     if (offset + pixel_bytes > prefix_size || !budget.Take(pixel_bytes)) {
       auto image = make(nullptr);
       files.Keep(file_name, std::move(opened));
@@ -144,7 +161,9 @@ void TTGALoader::CopyRows(InputFileCache& files, int first_row, int row_count,
   // The file may have changed since it was loaded.
   const std::uint64_t end =
       TGAPixelDataOffset(header_) + TGAPixelBytes(header_);
-  if (file.Size() && *file.Size() < end) throw Failure(kReadBeyondEndOfFile);
+  if (file.Size() && *file.Size() < end) {
+    ThrowShortCel(file_name_, header_, *file.Size());
+  }
   const RowsInFile rows = StoredAt(first_row, row_count);
   const auto step = static_cast<std::ptrdiff_t>(stride);
   std::uint8_t* first_to = rows.reversed ? to + (row_count - 1) * step : to;

@@ -39,7 +39,9 @@ std::optional<Directive> ParseDirective(std::string_view line,
     return ". Line " + std::to_string(line_number);
   };
   if (!parts->equals) {
-    throw Failure("Invalid Line Does not Contain an \"=\"" + at_line());
+    throw Failure("Invalid Line Does not Contain an \"=\"" + at_line(), "",
+                  "a line that begins with \"$\" needs \"=\" between its "
+                  "token and its value");
   }
   const std::string token = UpperCase(parts->token);
   const std::string value(parts->value);
@@ -48,5 +50,7 @@ std::optional<Directive> ParseDirective(std::string_view line,
   }
   if (token == "$STRIP") return Directive{Directive::Token::kStrip, value};
   if (token == "$CEL") return Directive{Directive::Token::kCel, value};
-  throw Failure("Unknown Token \"" + token + "\"" + at_line());
+  throw Failure("Unknown Token \"" + token + "\"" + at_line(), "",
+                "unknown token \"" + token +
+                    "\": the tokens are $OUTPUTDIR, $STRIP and $CEL");
 }

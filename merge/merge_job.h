@@ -2,17 +2,24 @@
 #define PLENKART_MERGE_MERGE_JOB_H_
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "image/kept_pixels.h"
 #include "image/tga_image.h"
+#include "merge/constant_stems.h"
+#include "merge/directive.h"
 #include "merge/include_file.h"
 #include "merge/layout.h"
 #include "merge/strip.h"
+#include "platform/failure.h"
 #include "platform/input_file_cache.h"
+#include "platform/output_file.h"
 
 /// The largest side a TGA header can store.
 inline constexpr std::int64_t kMaxMergedSide = 65535;
@@ -21,14 +28,25 @@ inline constexpr std::size_t kKeptPixelBytes = std::size_t{4} << 20;
 /// Cel files kept open from one band to the next, at the least.
 inline constexpr std::size_t kOpenCelFiles = 64;
 
+/// How a run goes beyond the merge file's own rules.
+struct MergeOptions {
+  /// Fails on what would give an include file Pascal refuses, or would be
+  /// passed over without a word: a strip name that gives no identifier, the
+  /// same constants given twice, no strip at all, blanks before a "$".
+  bool strict = false;
+  /// Where to write the Make rule naming what the outputs were made from;
+  /// none when empty.
+  std::string dependency_file;
+};
+
 /// One run of the tool: the strips read from a merge file, their layout, and
-/// the two outputs, the merged image and the include file. The two are one
-/// result: both are put in place together at the end of `SaveMerge`, and
-/// until then both stay as they were.
+/// the outputs, the merged image, the include file and, when asked for, the
+/// dependency file. They are one result: all are put in place together at
+/// the end of `SaveMerge`, and until then all stay as they were.
 class TMerge {
  public:
   /// The output directory starts as the current directory.
-  TMerge();
+  explicit TMerge(MergeOptions options = {});
 
   /// Reads the merge file and loads every cel it names, in order.
   void LoadMergeFile(const std::string& file_name);
@@ -45,8 +63,29 @@ class TMerge {
   const std::string& BaseName() const { return base_name_; }
   const std::vector<std::unique_ptr<TStrip>>& Strips() const { return strips_; }
 
+  /// The merge-file line a failure of this run comes from, where one does:
+  /// the line being read, the $CEL line of the cel involved, or the
+  /// $OUTPUTDIR line of an output's directory.
+  std::optional<int> LineOf(const Failure& failure) const;
+
  private:
+  // A file named by a $CEL line, with the first line that names it.
+  struct CelSource {
+    std::string name;
+    int line;
+  };
+
   void ProcessLine(std::string_view line, int line_number);
+  void CheckStrictly(std::string_view line, int line_number,
+                     const std::optional<Directive>& directive);
+  void AddCel(const std::string& name, int line_number);
+  std::unique_ptr<OutputFile> WriteDependencyFile(
+      const std::vector<std::string>& outputs) const;
+
+  MergeOptions options_;
+  std::string merge_file_;
+  int line_ = 0;  // the line being read, while loading
+  int output_dir_line_ = 0;
 
   std::string output_dir_;
   std::string base_name_;
@@ -56,6 +95,10 @@ class TMerge {
   Layout layout_;
   std::optional<TTGAHeader> merged_header_;  // once DoMerge has laid out
   std::unique_ptr<IncludeFile> include_file_;
+  std::unique_ptr<OutputFile> dependency_file_;
+  std::deque<CelSource> cels_;  // each name once, in merge-file order
+  std::unordered_map<std::string_view, std::size_t> cel_index_;
+  ConstantStems stems_;  // with --strict
 };
 
 #endif  // PLENKART_MERGE_MERGE_JOB_H_

@@ -12,6 +12,13 @@ std::ostream& ConsoleOutput();
 /// closed pipe, a full device) stops nothing: the stream remembers it.
 void WriteLine(std::ostream& out, std::string_view line);
 
+/// Standard error, for the diagnostic line of a failed run.
+std::ostream& ConsoleErrors();
+
+/// Writes one diagnostic line, ended as the host's tools end theirs on
+/// standard error; a line that cannot be written is let go.
+void WriteDiagnostic(std::ostream& errors, std::string_view line);
+
 /// Whether every line reached the console's reader.
 bool AllLinesDelivered(std::ostream& out);
 

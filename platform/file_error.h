@@ -12,7 +12,16 @@ inline constexpr char kTooManyOpenFiles[] = "Too many open files";
 /// and "Invalid filename" and never appears in the text.
 std::string FileErrorMessage(int error_code, const std::string& path);
 
+/// The system's own words for an operating-system error code.
+std::string SystemErrorText(int error_code);
+
+/// Throws the file message for `error_code`, naming `path` and the system's
+/// words for the diagnostic line.
 [[noreturn]] void ThrowFileError(int error_code, const std::string& path);
+
+/// Throws "Read beyond end of file" for `path`, which ends before the bytes
+/// a read wanted.
+[[noreturn]] void ThrowShortFile(const std::string& path);
 
 /// Throws the file message for the error of the system call that just failed
 /// on `path`.

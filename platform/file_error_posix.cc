@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/failure.h"
 #include "platform/file_error.h"
@@ -41,8 +42,13 @@ std::string FileErrorMessage(int error_code, const std::string& path) {
   }
 }
 
+std::string SystemErrorText(int error_code) {
+  return std::strerror(error_code);
+}
+
 void ThrowFileError(int error_code, const std::string& path) {
-  throw Failure(FileErrorMessage(error_code, path));
+  throw Failure(FileErrorMessage(error_code, path), path,
+                SystemErrorText(error_code));
 }
 
 void ThrowLastError(const std::string& path) { ThrowFileError(errno, path); }

@@ -3,8 +3,13 @@
 #include "platform/failure.h"
 #include "platform/file_error.h"
 
+void ThrowShortFile(const std::string& path) {
+  throw Failure(kReadBeyondEndOfFile, path,
+                "the file ends before the bytes its header promises");
+}
+
 void InputFile::ReadExact(void* data, std::size_t size) {
-  if (ReadUpTo(data, size) != size) throw Failure(kReadBeyondEndOfFile);
+  if (ReadUpTo(data, size) != size) ThrowShortFile(path_);
 }
 
 std::string InputFile::ReadToEnd() {

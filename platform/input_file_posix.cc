@@ -126,7 +126,7 @@ void InputFile::ReadRowsAt(std::uint64_t offset, std::size_t row_bytes,
       if (errno == EINTR) continue;
       ThrowLastError(path_);
     }
-    if (n == 0) throw Failure(kReadBeyondEndOfFile);
+    if (n == 0) ThrowShortFile(path_);
     offset += static_cast<std::uint64_t>(n);
     const std::size_t total = row_done + static_cast<std::size_t>(n);
     row += total / row_bytes;

@@ -62,7 +62,7 @@ void ReadAt(HANDLE h, std::uint64_t offset, std::uint8_t* to, std::size_t size,
         static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
     DWORD got = 0;
     if (!ReadFile(h, to + done, want, &got, nullptr)) ThrowLastError(path);
-    if (got == 0) throw Failure(kReadBeyondEndOfFile);
+    if (got == 0) ThrowShortFile(path);
     done += got;
   }
 }

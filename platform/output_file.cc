@@ -5,8 +5,14 @@
 void OutputFile::CommitTogether(std::initializer_list<OutputFile*> files) {
   {
     const DeferInterrupts deferred;
-    for (OutputFile* file : files) file->Name();
-    for (OutputFile* file : files) file->PutInPlace();
+    for (OutputFile* file : files) {
+      if (file != nullptr) file->Name();
+    }
+    for (OutputFile* file : files) {
+      if (file != nullptr) file->PutInPlace();
+    }
   }
-  for (OutputFile* file : files) file->LetGoOfEarlier();
+  for (OutputFile* file : files) {
+    if (file != nullptr) file->LetGoOfEarlier();
+  }
 }

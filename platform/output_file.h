@@ -27,7 +27,8 @@ class OutputFile {
   /// Writes all `size` bytes; a full disk fails with "Disk full".
   void Write(const void* data, std::size_t size);
 
-  /// Puts every file in its target's place, in the order given. Everything
+  /// Puts every file in its target's place, in the order given; a null one
+  /// stands for a file not written. Everything
   /// that can fail on its own comes first; the renames follow one another
   /// with interrupts deferred, so that an interrupt sees all of the targets
   /// as they were or all of them new. Each rename is kept short: the new

@@ -73,14 +73,14 @@ void OutputFile::Write(const void* data, std::size_t size) {
   while (size > 0) {
     const std::size_t chunk =
         std::min<std::size_t>(WritableNow(size), std::size_t{1} << 30);
-    if (chunk == 0) throw Failure(kDiskFull);
+    if (chunk == 0) ThrowFileError(ERROR_DISK_FULL, path_);
     DWORD written = 0;
     if (!WriteFile(Handle(handle_), in, static_cast<DWORD>(chunk), &written,
                    nullptr)) {
       ThrowLastError(path_);
     }
     // A write the system completes with fewer bytes means a full disk.
-    if (written < chunk) throw Failure(kDiskFull);
+    if (written < chunk) ThrowFileError(ERROR_DISK_FULL, path_);
     CountWritten(written);
     in += written;
     size -= written;

@@ -20,6 +20,17 @@ std::string DirectoryPrefix(const std::string& path);
 /// the root.
 std::string CurrentDirectory();
 
+/// Whether `path` names a file without the current directory's help.
+bool IsAbsolutePath(std::string_view path);
+
+/// `path` as an absolute name: a relative one is taken from the current
+/// directory; "." parts and doubled separators are dropped, ".." parts kept.
+std::string AbsolutePath(const std::string& path);
+
+/// `path` with the separators the host's own tools write (on Windows, "/"
+/// becomes "\\").
+std::string WithNativeSeparators(std::string path);
+
 /// The file that `path` finally names: while it is a symbolic link, the
 /// link's target, a relative one taken from the link's directory. A name that
 /// is no link, or a link to nothing, comes back as it is. On Windows links

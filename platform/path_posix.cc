@@ -28,6 +28,31 @@ std::string CurrentDirectory() {
   return buffer.data();
 }
 
+bool IsAbsolutePath(std::string_view path) {
+  return !path.empty() && path.front() == '/';
+}
+
+std::string AbsolutePath(const std::string& path) {
+  const std::string whole =
+      IsAbsolutePath(path) ? path : CurrentDirectory() + '/' + path;
+  std::string out;
+  for (std::size_t at = 0; at < whole.size();) {
+    std::size_t end = whole.find('/', at);
+    if (end == std::string::npos) end = whole.size();
+    const std::string_view part(whole.data() + at, end - at);
+    if (!part.empty() && part != ".") {
+      out += '/';
+      out += part;
+    }
+    at = end + 1;
+  }
+  // A name that ends in a separator keeps it.
+  if (out.empty() || whole.back() == '/') out += '/';
+  return out;
+}
+
+std::string WithNativeSeparators(std::string path) { return path; }
+
 std::string FinalTarget(const std::string& path) {
   std::string target = path;
   // As many links as the system itself follows in one name.

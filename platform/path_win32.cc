@@ -8,6 +8,15 @@
 
 const char kPathSeparator = '\\';
 
+namespace {
+
+std::string WithTrailingBackslash(std::string directory) {
+  if (directory.empty() || directory.back() != '\\') directory += '\\';
+  return directory;
+}
+
+}  // namespace
+
 // A base name ends its directory part at a backslash or a drive colon; a
 // forward slash is an ordinary character there.
 std::size_t FileNameStart(std::string_view path) {
@@ -30,6 +39,52 @@ std::string CurrentDirectory() {
     if (n < buffer.size()) return NarrowName({buffer.data(), n});
     buffer.resize(n + 1);
   }
+}
+
+bool IsAbsolutePath(std::string_view path) {
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  return (path.size() >= 2 && separator(path[0]) && separator(path[1])) ||
+         (path.size() >= 3 && path[1] == ':' && separator(path[2]));
+}
+
+std::string AbsolutePath(const std::string& path) {
+  std::string whole = WithNativeSeparators(path);
+  const bool rooted = whole.size() >= 2 && whole[0] == '\\' && whole[1] == '\\';
+  if (!IsAbsolutePath(whole)) {
+    const std::string current = CurrentDirectory();
+    if (!whole.empty() && whole[0] == '\\') {
+      whole = current.substr(0, 2) + whole;  // the current drive's root
+    } else if (whole.size() >= 2 && whole[1] == ':') {
+      whole = whole.substr(0, 2) + '\\' + whole.substr(2);  // D:name
+    } else {
+      whole = WithTrailingBackslash(current) + whole;
+    }
+  }
+  // "." parts and doubled separators go; the leading "\\\\" of a share stays.
+  const std::size_t keep = rooted ? 2 : 0;
+  std::string out = whole.substr(0, keep);
+  for (std::size_t at = keep; at < whole.size();) {
+    std::size_t end = whole.find('\\', at);
+    if (end == std::string::npos) end = whole.size();
+    const std::string_view part(whole.data() + at, end - at);
+    if (!part.empty() && part != ".") {
+      if (!out.empty() && out.back() != '\\') out += '\\';
+      out += part;
+      if (out.size() == 2 && out[1] == ':') out += '\\';
+    }
+    at = end + 1;
+  }
+  if (!whole.empty() && whole.back() == '\\' && out.back() != '\\') {
+    out += '\\';
+  }
+  return out;
+}
+
+std::string WithNativeSeparators(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
 }
 
 // Following links would take an open of each target; they are left to the

@@ -26,4 +26,13 @@ inline std::string SuccessLines(const std::string& dir_and_base) {
          "Completed.\r\n";
 }
 
+/// Whether `errors` is what a failed run on `merge_file` writes on standard
+/// error: one line, "plenkart: " and the merge file first.
+inline bool IsOneDiagnosticLine(const std::string& errors,
+                                const std::string& merge_file) {
+  const std::string start = "plenkart: " + merge_file + ":";
+  return errors.rfind(start, 0) == 0 && errors.size() > start.size() + 1 &&
+         errors.find('\n') == errors.size() - 1;
+}
+
 #endif  // PLENKART_TEST_SUPPORT_CONSOLE_LINES_H_

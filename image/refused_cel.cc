@@ -1,0 +1,97 @@
+#include "image/refused_cel.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace {
+
+constexpr char kSaveAs[] = "save it as an uncompressed 24-bit true-colour TGA";
+
+struct Signature {
+  std::string_view bytes;  // at the start of the file
+  std::string_view then;   // from byte 8 on, where not empty
+  const char* format;
+};
+
+// The signatures of the picture formats art tools save most. A TGA's second
+// byte is 0 or 1, so none of these can start a TGA.
+constexpr Signature kSignatures[] = {
+    {"\x89PNG\r\n\x1a\n", "", "a PNG"},
+    {"\xff\xd8\xff", "", "a JPEG"},
+    {"GIF87a", "", "a GIF"},
+    {"GIF89a", "", "a GIF"},
+    {"BM", "", "a BMP"},
+    {"RIFF", "WEBP", "a WebP"},
+    {std::string_view("II*\0", 4), "", "a TIFF"},
+    {std::string_view("MM\0*", 4), "", "a TIFF"},
+    {"8BPS", "", "a Photoshop (PSD)"},
+    {"DDS ", "", "a DDS"},
+    {"qoif", "", "a QOI"},
+    {"\x0a\x05\x01", "", "a PCX"},
+};
+
+bool StandsAt(std::span<const std::uint8_t> bytes, std::size_t at,
+              std::string_view expected) {
+  return bytes.size() >= at + expected.size() &&
+         std::equal(expected.begin(), expected.end(), bytes.begin() + at,
+                    [](char a, std::uint8_t b) {
+                      return static_cast<std::uint8_t>(a) == b;
+                    });
+}
+
+// "a 24-bit", "an 8-bit".
+std::string ABits(int depth) {
+  const std::string number = std::to_string(depth);
+  const bool vowel = number[0] == '8' || number == "11" || number == "18";
+  return (vowel ? "an " : "a ") + number + "-bit";
+}
+
+}  // namespace
+
+std::string DescribeRefusedCel(std::span<const std::uint8_t> first_bytes,
+                               const TTGAHeader& header) {
+  for (const Signature& s : kSignatures) {
+    if (StandsAt(first_bytes, 0, s.bytes) && StandsAt(first_bytes, 8, s.then)) {
+      return std::string(s.format) + " file, not a TGA; " + kSaveAs;
+    }
+  }
+  if (header.ColorMapType > 1) {
+    return "no TGA file: its second byte is " +
+           std::to_string(header.ColorMapType) + ", where a TGA has 0 or 1; " +
+           kSaveAs;
+  }
+  switch (header.ImageType) {
+    case 0:
+      return std::string("a TGA without pixels (image type 0); ") + kSaveAs;
+    case 1:
+      return std::string("a colour-mapped TGA (image type 1); ") + kSaveAs;
+    case 3:
+      return std::string("a greyscale TGA (image type 3); ") + kSaveAs;
+    case 9:
+      return std::string(
+                 "a run-length encoded (RLE) colour-mapped TGA (image type "
+                 "9); ") +
+             kSaveAs + ", RLE off";
+    case 10:
+      return std::string(
+                 "a run-length encoded (RLE) true-colour TGA (image type "
+                 "10); ") +
+             kSaveAs + ", RLE off";
+    case 11:
+      return std::string(
+                 "a run-length encoded (RLE) greyscale TGA (image type 11); ") +
+             kSaveAs + ", RLE off";
+    case 2:
+      break;
+    default:
+      return "image type " + std::to_string(header.ImageType) +
+             ", which no TGA has; " + kSaveAs;
+  }
+  const int alpha_bits = header.ImageDescriptor & 0x0f;
+  std::string what = ABits(header.PixelDepth) + " true-colour TGA";
+  if (alpha_bits > 0) {
+    what += " with " + std::to_string(alpha_bits) +
+            (alpha_bits == 1 ? " bit" : " bits") + " of alpha";
+  }
+  return what + "; " + kSaveAs + (alpha_bits > 0 ? ", alpha dropped" : "");
+}

@@ -1,0 +1,26 @@
+#ifndef PLENKART_MERGE_CONSTANT_STEMS_H_
+#define PLENKART_MERGE_CONSTANT_STEMS_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+/// Whether the constants of a strip named `name` (`NAME_LEFT` and so on,
+/// upper-cased) are Pascal identifiers: letters, digits and "_" alone, not
+/// starting with a digit.
+bool GivesPascalIdentifiers(std::string_view name);
+
+/// The stems of the include file's constants ("WALK", "WALK_CEL_0"), each
+/// with the merge-file line that gave it, so that a stem given twice, which
+/// would declare the same constants twice, is found.
+class ConstantStems {
+ public:
+  /// Takes `stem` for `line`; the line that took it first, if one did.
+  std::optional<int> Claim(std::string stem, int line);
+
+ private:
+  std::unordered_map<std::string, int> lines_;
+};
+
+#endif  // PLENKART_MERGE_CONSTANT_STEMS_H_
