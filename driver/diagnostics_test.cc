@@ -1,0 +1,101 @@
+// The line a failed run writes on standard error, whole, beside the console
+// line it always prints.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "test_support/console_lines.h"
+#include "test_support/run_tool.h"
+#include "test_support/temp_dir.h"
+#include "test_support/tga_fixture.h"
+
+namespace {
+
+std::string Cel(std::uint8_t type, std::uint8_t depth,
+                std::uint8_t descriptor = 0x20) {
+  TGAFixture f = PatternTGA(2, 2, 1);
+  f.image_type = type;
+  f.depth = depth;
+  f.descriptor = descriptor;
+  return f.Bytes();
+}
+
+TEST(Diagnostics, OneLineNamingTheMergeFileTheLineAndTheFile) {
+  const std::string save = "save it as an uncompressed 24-bit true-colour TGA";
+  const std::string tall = PatternTGA(1, 40000, 1).Bytes();
+  const struct {
+    const char* name;
+    std::string cel;  // written as art/coin.tga
+    std::string merge_file;
+    std::string console;  // the lines after the banner
+    std::string diagnostic;
+  } cases[] = {
+      {"a missing cel", "", "; sheet\n$STRIP=s\n$CEL=art/coin.tga\n$CEL=art/nope.tga\n",
+       kLoading + ErrorLine("File not found"),
+       "plenkart: sheet.mrg:4: art/nope.tga: No such file or directory"},
+      {"a missing folder", "", "$STRIP=s\n$CEL=ART/coin.tga\n",
+       kLoading + ErrorLine("Invalid filename"),
+       "plenkart: sheet.mrg:2: ART/coin.tga: No such file or directory"},
+      {"a folder as a cel", "", "$STRIP=s\n$CEL=art\n",
+       kLoading + ErrorLine("File access denied"),
+       "plenkart: sheet.mrg:2: art: Is a directory"},
+      {"a PNG", "\x89PNG\r\n\x1a\n" + std::string(40, 'x'),
+       "$STRIP=s\n$CEL=art/coin.tga\n",
+       kLoading + ErrorLine("art/coin.tga is not a type 2 file !"),
+       "plenkart: sheet.mrg:2: art/coin.tga: a PNG file, not a TGA; " + save},
+      {"RLE", Cel(10, 24), "$STRIP=s\n$CEL=art/coin.tga\n",
+       kLoading + ErrorLine("art/coin.tga is not a type 2 file !"),
+       "plenkart: sheet.mrg:2: art/coin.tga: a run-length encoded (RLE) "
+       "true-colour TGA (image type 10); " +
+           save + ", RLE off"},
+      {"32 bits with alpha", Cel(2, 32, 0x28), "$STRIP=s\n$CEL=art/coin.tga\n",
+       kLoading + ErrorLine("art/coin.tga is not a 24 bit file !"),
+       "plenkart: sheet.mrg:2: art/coin.tga: a 32-bit true-colour TGA with 8 "
+       "bits of alpha; " +
+           save + ", alpha dropped"},
+      {"a short cel", PatternTGA(4, 4, 1).Bytes().substr(0, 40),
+       "$STRIP=s\n$CEL=art/coin.tga\n",
+       kLoading + ErrorLine("Read beyond end of file"),
+       "plenkart: sheet.mrg:2: art/coin.tga: the file holds 40 bytes, where "
+       "its header promises 4 x 4 pixels ending at byte 66"},
+      {"no \"=\"", "", "$STRIP=s\n$CEL art/coin.tga\n",
+       kLoading + ErrorLine("Invalid Line Does not Contain an \"=\". Line 2"),
+       "plenkart: sheet.mrg:2: a line that begins with \"$\" needs \"=\" "
+       "between its token and its value"},
+      {"a cel before a strip", "", "$CEL=art/coin.tga\n",
+       kLoading + ErrorLine("$CEL token before $STRIP token !  Line 1"),
+       "plenkart: sheet.mrg:1: a $CEL line before the first $STRIP line: a "
+       "cel belongs to the strip above it"},
+      {"a cel without a name", "", "$STRIP=s\n$CEL=\n",
+       kLoading + ErrorLine("$CEL token without a file name !  Line 2"),
+       "plenkart: sheet.mrg:2: a $CEL line without a file name"},
+      {"an output directory without a name", "", "$OUTPUTDIR=\n",
+       kLoading + ErrorLine("$OUTPUTDIR token without a directory !  Line 1"),
+       "plenkart: sheet.mrg:1: an $OUTPUTDIR line without a directory"},
+      {"too large", tall, "$STRIP=s\n$CEL=art/coin.tga\n$STRIP=t\n$CEL=art/coin.tga\n",
+       kLoading + kBuilding +
+           ErrorLine("Merged Image too large (1 x 80000), the limit is 65535 "
+                     "x 65535 !"),
+       "plenkart: sheet.mrg: the strips make an image of 1 x 80000 pixels, "
+       "where a TGA holds at most 65535 x 65535"},
+      {"a missing output directory", "",
+       "; out\n$OUTPUTDIR = none\n$STRIP=s\n$CEL=art/coin.tga\n",
+       kLoading + kBuilding + ErrorLine("Invalid filename"),
+       "plenkart: sheet.mrg:2: none/sheet.INC: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::filesystem::create_directory(dir.Path("art"));
+    dir.Write("art/coin.tga", c.cel.empty() ? PatternTGA(2, 2, 1).Bytes() : c.cel);
+    dir.Write("sheet.mrg", c.merge_file);
+    const ChildResult r = RunTool({"sheet.mrg"}, dir.path());
+    EXPECT_EQ(r.out, kBanner + c.console);
+    EXPECT_EQ(r.err, c.diagnostic + "\n");
+    EXPECT_EQ(r.exit_status, 1);
+  }
+}
+
+}  // namespace
