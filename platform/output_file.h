@@ -31,14 +31,15 @@ class OutputFile {
   /// stands for a file not written. Everything
   /// that can fail on its own comes first; the renames follow one another
   /// with interrupts deferred, so that an interrupt sees all of the targets
-  /// as they were or all of them new. Each rename is kept short: the new
-  /// file's write-back has been started, and the file it replaces stays
-  /// open until all are done, so that no rename frees its blocks.
+  /// as they were or all of them new. Each rename is kept short: where the
+  /// file system would write the new file back inside it, that has been
+  /// started before, and the file it replaces stays open until all are done,
+  /// so that no rename frees its blocks.
   static void CommitTogether(std::initializer_list<OutputFile*> files);
 
  private:
-  // Starts the write-back, closes the file, gives it its temporary name and
-  // holds the target it replaces; called with interrupts deferred.
+  // Closes the file, gives it its temporary name and holds the target it
+  // replaces; called with interrupts deferred.
   void Name();
   // Renames the named temporary over the target.
   void PutInPlace();
@@ -52,6 +53,11 @@ class OutputFile {
   // The temporary goes with the process until the commit: it has no name
   // yet, or on Windows it is marked for deletion.
   bool vanishes_ = false;
+  // Where the file system writes a file renamed over an earlier one back
+  // inside the rename, the write-back is started as the bytes come instead.
+  bool writes_back_early_ = false;
+  std::uint64_t written_ = 0;
+  std::uint64_t written_back_ = 0;  // bytes whose write-back has started
 };
 
 /// Test seam: whether temporaries may be made without a name where the file

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,32 @@
 namespace {
 
 bool unnamed_allowed = true;
+
+// Bytes written before their write-back is started, where it is started
+// early.
+constexpr std::uint64_t kWriteBackChunk = std::uint64_t{8} << 20;
+
+// ext4 writes back a file renamed over an earlier one within the rename
+// (so that a power cut leaves the earlier file or the new one, not zeros);
+// started while the file is written instead, that work overlaps the rest of
+// the run and leaves the rename short. Elsewhere the system writes back
+// later, after the run, and starting it early would only cost the run time.
+bool WritesBackOnReplace(int fd) {
+  constexpr long kExt4 = 0xEF53;  // the magic of ext2, ext3 and ext4
+  struct statfs fs;
+  return fstatfs(fd, &fs) == 0 && fs.f_type == kExt4;
+}
+
+// Starts writing `length` bytes from `offset` back without waiting for them
+// (0: to the end of the file).
+void StartWriteBack(int fd, std::uint64_t offset, std::uint64_t length) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length),
+                  SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd, (void)offset, (void)length;
+#endif
+}
 
 int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
@@ -83,6 +110,7 @@ OutputFile::OutputFile(std::string path) : path_(FinalTarget(path)) {
     }
     RegisterTemporary(temp_path_);
   }
+  writes_back_early_ = exists && WritesBackOnReplace(Fd(handle_));
   // A replaced file keeps its permission bits, as truncating it would.
   if (exists && fchmod(Fd(handle_), target.st_mode & 07777) != 0) {
     const int error = errno;
@@ -114,18 +142,17 @@ void OutputFile::Write(const void* data, std::size_t size) {
     CountWritten(static_cast<std::size_t>(n));
     in += n;
     size -= static_cast<std::size_t>(n);
+    written_ += static_cast<std::uint64_t>(n);
+  }
+  if (writes_back_early_ && written_ - written_back_ >= kWriteBackChunk) {
+    StartWriteBack(Fd(handle_), written_back_, written_ - written_back_);
+    written_back_ = written_;
   }
 }
 
 void OutputFile::Name() {
   const int fd = Fd(handle_);
-#ifdef SYNC_FILE_RANGE_WRITE
-  // Starts writing the pages back without waiting for them: ext4 would
-  // otherwise place and start the whole file inside the rename over an
-  // earlier one, and a kill that comes meanwhile takes effect between the
-  // renames.
-  sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
+  if (writes_back_early_) StartWriteBack(fd, written_back_, 0);
   if (vanishes_) {
     vanishes_ = false;
     const std::string directory = DirectoryPrefix(path_);
