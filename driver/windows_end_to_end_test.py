@@ -64,6 +64,12 @@ class Runner:
                                 stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
         return result.stdout, result.returncode
 
+    def wine_with_errors(self, arguments, cwd):
+        result = subprocess.run(['wine', self.exe] + arguments, cwd=cwd,
+                                env=self.env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+        return result.stdout, result.stderr, result.returncode
+
     def skip(self, name, why):
         self.skipped += 1
         print('SKIPPED: %s: %s' % (name, why))
@@ -208,6 +214,70 @@ def interrupt_cases(run, top):
                   (b'earlier include file', b'earlier image'))
 
 
+def message_cases(run, top):
+    """The options, the diagnostic line on standard error (CR LF ended, as
+    the console's text mode writes it) and the dependency file, Windows
+    names and the system's own words included."""
+    save = b'save it as an uncompressed 24-bit true-colour TGA'
+    rle = struct.pack('<BBBHHBHHHHBB', 0, 0, 10, 0, 0, 0, 0, 0, 2, 2, 24, 0x20) + bytes(12)
+    help_text = (BANNER + USAGE + b'\r\nOptions:\r\n'
+                 b'  --depfile FILE  also write FILE, a Make rule naming the merge file and\r\n'
+                 b'                  every cel as what the outputs are made from\r\n'
+                 b'  --strict        fail on strip names Pascal refuses, constants declared\r\n'
+                 b'                  twice, no strip, and blanks before a "$"\r\n'
+                 b'  --help          print this text\r\n'
+                 b'  --version       print the version line\r\n'
+                 b'  --              end the options\r\n')
+    cases = [
+        ('--version', ['--version'], b'', BANNER, b'', 0),
+        ('--help', ['--help'], b'', help_text, b'', 0),
+        ('an unknown option', ['--bogus', 'sheet.mrg'], b'', BANNER + USAGE,
+         b'plenkart: unknown option --bogus\r\n', 2),
+        ('--depfile without a name', ['sheet.mrg', '--depfile'], b'', BANNER + USAGE,
+         b'plenkart: --depfile needs a file name\r\n', 2),
+        ('a missing cel', ['sheet.mrg'],
+         b'; sheet\r\n$STRIP=s\r\n$CEL=art\\coin.tga\r\n$CEL=art\\nope.tga\r\n',
+         BANNER + LOADING + b'Error - File not found\r\n',
+         b'plenkart: sheet.mrg:4: art\\nope.tga: File not found\r\n', 1),
+        ('a PNG', ['sheet.mrg'], b'$STRIP=s\r\n$CEL=art\\photo.tga\r\n',
+         BANNER + LOADING + b'Error - art\\photo.tga is not a type 2 file !\r\n',
+         b'plenkart: sheet.mrg:2: art\\photo.tga: a PNG file, not a TGA; ' + save + b'\r\n', 1),
+        ('an RLE cel', ['sheet.mrg'], b'$STRIP=s\r\n$CEL=art/rle.tga\r\n',
+         BANNER + LOADING + b'Error - art/rle.tga is not a type 2 file !\r\n',
+         b'plenkart: sheet.mrg:2: art/rle.tga: a run-length encoded (RLE) true-colour TGA '
+         b'(image type 10); ' + save + b', RLE off\r\n', 1),
+        ('--strict, a strip name Pascal refuses', ['--strict', 'sheet.mrg'],
+         b'$STRIP = Walk Left\r\n',
+         BANNER + LOADING + b'Error - Strip name "Walk Left" is not a Pascal identifier !  Line 1\r\n',
+         b'plenkart: sheet.mrg:1: strip name "Walk Left" gives the constant WALK LEFT_LEFT, '
+         b'which Pascal refuses: use letters, digits and "_", not a digit first\r\n', 1),
+        ('--strict, the same constants twice', ['--strict', 'sheet.mrg'],
+         b'$STRIP = Walk\r\n$STRIP = walk\r\n',
+         BANNER + LOADING + b'Error - Constant WALK_LEFT declared twice (first by line 1) !  Line 2\r\n',
+         b'plenkart: sheet.mrg:2: strip "walk" gives the constants WALK_LEFT, _TOP, _WIDTH and '
+         b'_HEIGHT, which line 1 gave already\r\n', 1),
+    ]
+    for name, arguments, merge_file, out, err, status in cases:
+        d = fresh(top, 'messages ' + name)
+        write(os.path.join(d, 'art', 'coin.tga'), cel(2, 2, 1, True))
+        write(os.path.join(d, 'art', 'photo.tga'), b'\x89PNG\r\n\x1a\n' + bytes(40))
+        write(os.path.join(d, 'art', 'rle.tga'), rle)
+        write(os.path.join(d, 'sheet.mrg'), merge_file)
+        got = run.wine_with_errors(arguments, d)
+        run.check(name, got == (out, err, status), got)
+
+    # The dependency file, with the names as Windows tools write them.
+    d = fresh(top, 'dependency file')
+    write(os.path.join(d, 'art', 'a b.tga'), cel(2, 2, 1, True))
+    write(os.path.join(d, 'out', 'm.d'), b'earlier')
+    write(os.path.join(d, 'm.mrg'), b'$OUTPUTDIR = out\r\n$STRIP = s\r\n$CEL = art/a b.tga\r\n')
+    got = run.wine_with_errors(['--depfile', 'out\\m.d', 'm.mrg'], d)
+    run.check('--depfile', got == (success_bytes(b'out\\m'), b'', 0), got)
+    run.check('the dependency file', read(os.path.join(d, 'out', 'm.d')) ==
+              b'out\\m.TGA out\\m.INC: \\\n m.mrg \\\n art\\a\\ b.tga\n'
+              b'\nm.mrg:\n\nart\\a\\ b.tga:\n', read(os.path.join(d, 'out', 'm.d')))
+
+
 def success_bytes(saving):
     return BANNER + LOADING + BUILDING + b'Saving Merged Image ->' + saving + b'...\r\nCompleted.\r\n'
 
@@ -222,6 +292,7 @@ def main():
         cases(run, top)
         names_cases(run, top)
         interrupt_cases(run, top)
+        message_cases(run, top)
         print('%d passed, %d failed, %d skipped' % (run.passed, run.failures, run.skipped))
         return 1 if run.failures else 0
 
