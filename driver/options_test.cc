@@ -182,6 +182,34 @@ TEST(DependencyFile, IsOneResultWithTheOutputs) {
   EXPECT_NE(dir.Read("out/m.INC"), "earlier");
 }
 
+// A dependency file in a directory that may not be written fails the run
+// like an output there would, and leaves the earlier three files.
+TEST(DependencyFile, ADirectoryThatMayNotBeWrittenFailsTheRun) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.Path("out"));
+  std::filesystem::create_directories(dir.Path("deps"));
+  dir.Write("c.tga", PatternTGA(2, 2, 1).Bytes());
+  dir.Write("m.mrg", "$OUTPUTDIR=out\n$STRIP=s\n$CEL=c.tga\n");
+  for (const char* name : {"deps/m.d", "out/m.TGA", "out/m.INC"}) {
+    dir.Write(name, "earlier");
+    chmod(dir.Path(name).c_str(), 0666);
+  }
+  chmod(dir.Path("out").c_str(), 0777);
+  chmod(dir.Path("deps").c_str(), 0555);
+  const ChildResult r =
+      RunTool({"--depfile", "deps/m.d", "m.mrg"}, dir.path(), true);
+  chmod(dir.Path("deps").c_str(), 0777);
+  EXPECT_EQ(r.out,
+            kBanner + kLoading + kBuilding + ErrorLine("File access denied"));
+  EXPECT_EQ(r.err, "plenkart: m.mrg: deps/m.d: Permission denied\n");
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(dir.ListNames("out") + " " + dir.ListNames("deps"),
+            "m.INC m.TGA m.d");
+  for (const char* name : {"deps/m.d", "out/m.TGA", "out/m.INC"}) {
+    EXPECT_EQ(dir.Read(name), "earlier");
+  }
+}
+
 // --strict fails, before anything is written, on what would give an include
 // file Pascal refuses or be passed over without a word; without it the same
 // merge files complete as ever.
