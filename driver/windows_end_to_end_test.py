@@ -10,11 +10,13 @@ the same inputs. One Wine prefix is made for the whole run; Wine's own
 messages are silenced and never compared.
 """
 import os
+import signal
 import stat
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 BANNER = b'Plenkart             v 1.0\r\n'
 LOADING = b'Loading Merge file & TGA Files...\r\n'
@@ -213,6 +215,35 @@ def interrupt_cases(run, top):
                   (read(os.path.join(d, 'out', 'm.INC')), read(os.path.join(d, 'out', 'm.TGA'))) ==
                   (b'earlier include file', b'earlier image'))
 
+    # Ctrl-C in a terminal: Wine turns SIGINT into CTRL_C_EVENT. The process
+    # ends with STATUS_CONTROL_C_EXIT, of which a Unix exit status keeps the
+    # low byte.
+    d = fresh(top, 'interrupt-sigint')
+    write(os.path.join(d, 'cel.tga'), cel(2048, 2048, 1, True))
+    write(os.path.join(d, 'm.mrg'), b'$OUTPUTDIR = out\r\n' +
+          (b'$STRIP = s\r\n' + b'$CEL = cel.tga\r\n' * 4) * 4)
+    write(os.path.join(d, 'out', 'm.INC'), b'earlier include file')
+    write(os.path.join(d, 'out', 'm.TGA'), b'earlier image')
+    child = subprocess.Popen(['wine', run.exe, 'm.mrg'], cwd=d, env=run.env,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                             stdin=subprocess.DEVNULL)
+    deadline = time.monotonic() + 30
+    while child.poll() is None and time.monotonic() < deadline:
+        sizes = [os.path.getsize(os.path.join(d, 'out', f)) for f in os.listdir(os.path.join(d, 'out'))
+                 if f.startswith('.plenkart-')]
+        if sizes and max(sizes) >= 4 << 20:
+            child.send_signal(signal.SIGINT)
+            break
+        time.sleep(0.001)
+    status = child.wait()
+    run.check('SIGINT while saving: ended by STATUS_CONTROL_C_EXIT', status == 0xC000013A & 0xFF, status)
+    run.check('SIGINT while saving: nothing else left',
+              sorted(os.listdir(os.path.join(d, 'out'))) == ['m.INC', 'm.TGA'],
+              os.listdir(os.path.join(d, 'out')))
+    run.check('SIGINT while saving: the earlier pair stays',
+              (read(os.path.join(d, 'out', 'm.INC')), read(os.path.join(d, 'out', 'm.TGA'))) ==
+              (b'earlier include file', b'earlier image'))
+
 
 def message_cases(run, top):
     """The options, the diagnostic line on standard error (CR LF ended, as
@@ -359,20 +390,25 @@ def cases(run, top):
     run.check('quoted path with blanks', (out, status) == (success(windows_path(d) + '\\my sheet'), 0),
               (out, status))
 
-    # Base names: backslash and colon end the directory part, a forward slash
-    # does not.
-    d = fresh(top, 'basenames')
-    for name in ('ART/HERO.MRG', 'TILES.TXT'):
-        write(os.path.join(d, name), b'$STRIP = s\r\n')
-    here = windows_path(d) + '\\'
-    for argument, base, outputs in [
-            ('ART\\HERO.MRG', 'HERO', ['HERO.INC', 'HERO.TGA']),
-            ('Z:TILES.TXT', 'TILES', ['TILES.INC', 'TILES.TGA']),
-            ('ART/HERO.MRG', 'ART/HERO', ['ART/HERO.INC', 'ART/HERO.TGA'])]:
+    # Base names: a backslash, a forward slash and a drive colon end the
+    # directory part, as every Win32 call takes them.
+    for argument, base in [
+            ('ART\\HERO.MRG', 'HERO'),
+            ('Z:TILES.TXT', 'TILES'),
+            ('ART/HERO.MRG', 'HERO'),
+            ('./hero.mrg', 'hero'),
+            ('art.v2/hero.mrg', 'hero'),
+            ('<abs>/hero.mrg', 'hero')]:
+        d = fresh(top, 'basename %d' % len(os.listdir(top)))
+        for name in ('ART/HERO.MRG', 'TILES.TXT', 'hero.mrg', 'art.v2/hero.mrg'):
+            write(os.path.join(d, name), b'$STRIP = s\r\n')
+        argument = argument.replace('<abs>', windows_path(d).replace('\\', '/'))
+        here = windows_path(d) + '\\'
         out, status = run.wine([argument], d)
         run.check('base name of %s' % argument, (out, status) == (success(here + base), 0), (out, status))
-        for output in outputs:
-            run.check('%s writes %s' % (argument, output), os.path.exists(os.path.join(d, output)))
+        for ext in ('INC', 'TGA'):
+            run.check('%s writes %s.%s' % (argument, base, ext),
+                      os.path.exists(os.path.join(d, base + '.' + ext)))
 
 
 if __name__ == '__main__':

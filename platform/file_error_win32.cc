@@ -4,8 +4,8 @@
 #include "platform/file_error.h"
 
 // Win32 error codes: 2 file not found, 3 path not found, 4 too many open
-// files, 5 access denied; a full disk as on other systems; every other code
-// is reported by its number.
+// files, 5 access denied; a full disk as on other systems, and a file that
+// another program holds; every other code is reported by its number.
 std::string FileErrorMessage(int error_code, const std::string&) {
   switch (error_code) {
     case 2:
@@ -19,6 +19,9 @@ std::string FileErrorMessage(int error_code, const std::string&) {
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_DISK_FULL:
       return kDiskFull;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return "File in use by another program";
     default:
       return "I/O error " + std::to_string(error_code);
   }

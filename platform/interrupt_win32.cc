@@ -36,7 +36,10 @@ BOOL WINAPI OnControl(DWORD event) {
     } catch (...) {  // a name Windows refuses is not on the disk either
     }
   });
-  return FALSE;  // on to the default handler, which ends the process
+  // Ended as Windows ends a console program on Ctrl-C, so that a build sees
+  // an interrupted run, not a success (Wine's default handler would end it
+  // with 0). The main line's thread is stopped first, wherever it is.
+  ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 }  // namespace

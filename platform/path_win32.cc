@@ -17,17 +17,16 @@ std::string WithTrailingBackslash(std::string directory) {
 
 }  // namespace
 
-// A base name ends its directory part at a backslash or a drive colon; a
-// forward slash is an ordinary character there.
+// A directory part ends at a backslash, a forward slash (which every Win32
+// call takes as a separator too, and which Git Bash, CMake and other tools
+// write) or a drive colon.
 std::size_t FileNameStart(std::string_view path) {
-  const std::size_t at = path.find_last_of("\\:");
+  const std::size_t at = path.find_last_of("\\/:");
   return at == std::string_view::npos ? 0 : at + 1;
 }
 
-// For file access Windows takes the forward slash as a separator too.
 std::string DirectoryPrefix(const std::string& path) {
-  const std::size_t at = path.find_last_of("\\/:");
-  return at == std::string::npos ? std::string() : path.substr(0, at + 1);
+  return path.substr(0, FileNameStart(path));
 }
 
 std::string CurrentDirectory() {

@@ -17,7 +17,7 @@ void WarmFileRange(const FileRange& range) {
     return;
   }
   const HANDLE h = CreateFileW(name.c_str(), GENERIC_READ,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return;
   if (GetFileType(h) == FILE_TYPE_DISK) {
