@@ -309,6 +309,52 @@ def message_cases(run, top):
               b'\nm.mrg:\n\nart\\a\\ b.tga:\n', read(os.path.join(d, 'out', 'm.d')))
 
 
+def held_cases(run, top):
+    """An output another program holds open: where it lets the file be
+    deleted, the run completes; where it does not, the run fails before
+    anything changes, saying so. Nothing is left behind either way."""
+    helper = os.path.join(os.path.dirname(run.exe), 'windows_hold_helper.exe')
+    if not os.path.exists(helper):
+        run.skip('held outputs', 'windows_hold_helper.exe is not built beside the tool')
+        return
+    for held, share, completes in [('m.INC', 'read', False), ('m.TGA', 'read', False),
+                                   ('m.INC', 'all', True), ('m.TGA', 'all', True)]:
+        name = '%s held, sharing %s' % (held, share)
+        d = fresh(top, 'held %s %s' % (held, share))
+        write(os.path.join(d, 'cel.tga'), cel(4, 4, 1, True))
+        write(os.path.join(d, 'm.mrg'), b'$OUTPUTDIR = out\r\n$STRIP = s\r\n$CEL = cel.tga\r\n')
+        for output in ('m.INC', 'm.TGA'):
+            write(os.path.join(d, 'out', output), b'earlier ' + output.encode())
+        holder = subprocess.Popen(['wine', helper, windows_path(os.path.join(d, 'out', held)), share],
+                                  cwd=d, env=run.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL)
+        said = holder.stdout.readline()
+        if said.rstrip() != b'held':
+            run.check(name + ': the helper holds the file', False, said)
+            holder.kill()
+            continue
+        out, err, status = run.wine_with_errors(['m.mrg'], d)
+        listing = sorted(os.listdir(os.path.join(d, 'out')))
+        holder.stdin.close()
+        holder.wait()
+        if completes:
+            run.check(name + ': completes', (out, err, status) ==
+                      (success_bytes(b'out\\m'), b'', 0), (out, err, status))
+            run.check(name + ': both new', read(os.path.join(d, 'out', 'm.INC')).startswith(b'Const'))
+        else:
+            run.check(name + ': fails, saying so', (out, status) ==
+                      (BANNER + LOADING + BUILDING + b'Saving Merged Image ->out\\m...\r\n'
+                       b'Error - File in use by another program\r\n', 1), (out, status))
+            run.check(name + ': names the file', err.startswith(
+                b'plenkart: m.mrg:1: out\\' + held.encode() + b': ') and err.endswith(b'\r\n'), err)
+            for output in ('m.INC', 'm.TGA'):
+                run.check(name + ': %s stays' % output,
+                          read(os.path.join(d, 'out', output)) == b'earlier ' + output.encode())
+            run.check(name + ': nothing left while held', listing == ['m.INC', 'm.TGA'], listing)
+        run.check(name + ': nothing left after', sorted(os.listdir(os.path.join(d, 'out'))) ==
+                  ['m.INC', 'm.TGA'], os.listdir(os.path.join(d, 'out')))
+
+
 def success_bytes(saving):
     return BANNER + LOADING + BUILDING + b'Saving Merged Image ->' + saving + b'...\r\nCompleted.\r\n'
 
@@ -324,6 +370,7 @@ def main():
         names_cases(run, top)
         interrupt_cases(run, top)
         message_cases(run, top)
+        held_cases(run, top)
         print('%d passed, %d failed, %d skipped' % (run.passed, run.failures, run.skipped))
         return 1 if run.failures else 0
 

@@ -18,10 +18,10 @@ HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 // Shared for reading, writing and deleting, as other Windows tools read
 // files: a cel or merge file open in an editor is still read.
 InputFile::InputFile(const std::string& path) : path_(path) {
-  const HANDLE h = CreateFileW(
-      WideName(path).c_str(), GENERIC_READ,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h =
+      CreateFileW(WideName(path).c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) ThrowLastError(path_);
   handle_ = reinterpret_cast<std::intptr_t>(h);
   LARGE_INTEGER size;

@@ -50,6 +50,8 @@ class OutputFile {
   std::string temp_path_;       // registered for interrupts while not empty
   std::intptr_t handle_ = -1;   // a file descriptor or a Windows HANDLE
   std::intptr_t earlier_ = -1;  // the replaced target, held while renaming
+  std::string aside_path_;      // where it was moved, on Windows
+  bool placed_ = false;         // the new file has the target's name
   // The temporary goes with the process until the commit: it has no name
   // yet, or on Windows it is marked for deletion.
   bool vanishes_ = false;

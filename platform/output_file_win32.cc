@@ -25,6 +25,13 @@ bool MarkForDeletion(HANDLE h, bool marked) {
                                     sizeof info) != 0;
 }
 
+// A name in `directory` that no file of this process has had.
+std::string FreshName(const std::string& directory, const char* suffix) {
+  static unsigned counter = 0;
+  return directory + ".plenkart-" + std::to_string(GetCurrentProcessId()) +
+         "-" + std::to_string(counter++) + suffix;
+}
+
 }  // namespace
 
 void AllowUnnamedTemporaries(bool allowed) { delete_pending_allowed = allowed; }
@@ -35,12 +42,9 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
     ThrowFileError(ERROR_ACCESS_DENIED, path_);
   }
-  static unsigned counter = 0;
   const DeferInterrupts deferred;
   for (;;) {
-    temp_path_ = DirectoryPrefix(path_) + ".plenkart-" +
-                 std::to_string(GetCurrentProcessId()) + "-" +
-                 std::to_string(counter++) + ".tmp";
+    temp_path_ = FreshName(DirectoryPrefix(path_), ".tmp");
     // Deletable while open, so that an interrupt can remove it.
     const HANDLE h = CreateFileW(
         WideName(temp_path_).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
@@ -60,10 +64,21 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   }
 }
 
+// Without a commit, a target moved aside comes back, and a new file already
+// in the target's place goes.
 OutputFile::~OutputFile() {
-  if (handle_ != -1) CloseHandle(Handle(handle_));
-  if (temp_path_.empty()) return;
   const DeferInterrupts deferred;
+  // Placed, but the commit did not end: another file of it failed.
+  if (placed_ && !temp_path_.empty()) {
+    MoveFileExW(WideName(path_).c_str(), WideName(temp_path_).c_str(), 0);
+  }
+  if (handle_ != -1) CloseHandle(Handle(handle_));
+  if (earlier_ != -1) {
+    MarkForDeletion(Handle(earlier_), false);
+    CloseHandle(Handle(earlier_));
+    MoveFileExW(WideName(aside_path_).c_str(), WideName(path_).c_str(), 0);
+  }
+  if (temp_path_.empty()) return;
   DeleteFileW(WideName(temp_path_).c_str());
   ForgetTemporary(temp_path_);
 }
@@ -87,8 +102,35 @@ void OutputFile::Write(const void* data, std::size_t size) {
   }
 }
 
-// The temporary has had its name from the start; here it loses its mark.
+// The earlier target is moved aside, not replaced: a target that another
+// program holds without letting it be deleted fails here, before anything has
+// changed, and one held with FILE_SHARE_DELETE moves all the same. The moved
+// file is marked for deletion at once, so that a process ended now leaves no
+// file of its own behind, only the target to be made again.
 void OutputFile::Name() {
+  const std::wstring target = WideName(path_);
+  if (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  const std::string aside = FreshName(DirectoryPrefix(path_), ".old");
+  if (!MoveFileExW(target.c_str(), WideName(aside).c_str(), 0)) {
+    ThrowLastError(path_);
+  }
+  aside_path_ = aside;
+  const HANDLE h = CreateFileW(
+      WideName(aside_path_).c_str(), DELETE,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    MoveFileExW(WideName(aside_path_).c_str(), target.c_str(), 0);
+    ThrowFileError(static_cast<int>(error), path_);
+  }
+  earlier_ = reinterpret_cast<std::intptr_t>(h);
+  MarkForDeletion(h, true);
+}
+
+// The temporary has had its name from the start; it loses its mark just
+// before it takes the target's name, which is free by now.
+void OutputFile::PutInPlace() {
   const HANDLE h = Handle(handle_);
   if (vanishes_) {
     if (!MarkForDeletion(h, false)) ThrowLastError(path_);
@@ -96,16 +138,19 @@ void OutputFile::Name() {
   }
   handle_ = -1;
   if (!CloseHandle(h)) ThrowLastError(path_);
-}
-
-void OutputFile::PutInPlace() {
   if (!MoveFileExW(WideName(temp_path_).c_str(), WideName(path_).c_str(),
                    MOVEFILE_REPLACE_EXISTING)) {
     ThrowLastError(path_);
   }
-  ForgetTemporary(temp_path_);
-  temp_path_.clear();
+  placed_ = true;
 }
 
-// A replaced file is not held: Windows frees it as the rename returns.
-void OutputFile::LetGoOfEarlier() {}
+// Every file is in place: the earlier ones, marked for deletion, go as their
+// last handle closes.
+void OutputFile::LetGoOfEarlier() {
+  if (earlier_ != -1) CloseHandle(Handle(earlier_));
+  earlier_ = -1;
+  aside_path_.clear();
+  if (!temp_path_.empty()) ForgetTemporary(temp_path_);
+  temp_path_.clear();
+}
