@@ -44,8 +44,7 @@ void RunPhases(TMerge& merge, const std::string& merge_file,
   merge.LoadMergeFile(merge_file);
   WriteLine(out, "Building Merged Image...");
   merge.DoMerge();
-  WriteLine(out, "Saving Merged Image ->" + merge.OutputDir() +
-                     merge.BaseName() + "...");
+  WriteLine(out, "Saving Merged Image ->" + merge.OutputStem() + "...");
   merge.SaveMerge();
   WriteLine(out, "Completed.");
 }

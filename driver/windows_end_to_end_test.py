@@ -355,6 +355,46 @@ def held_cases(run, top):
                   ['m.INC', 'm.TGA'], os.listdir(os.path.join(d, 'out')))
 
 
+def origin_cases(run, top):
+    """Each piece of a path is read by where it came from (the command line,
+    the merge file, the current directory) before the pieces are joined: the
+    outputs get the names the Linux build gives them."""
+    import shutil
+    tools = os.path.join(top, '\u5de5\u5177')
+    os.makedirs(tools, exist_ok=True)
+    exe_in_tools = os.path.join(tools, 'plenkart.exe')
+    shutil.copy(run.exe, exe_in_tools)
+    cases = [
+        ('a merge file named on the command line, a folder named in it',
+         run.exe, 'h\u00e9ros.mrg', '$OUTPUTDIR = sortie-\u00e9\r\n$STRIP = s\r\n'.encode(),
+         '', 'sortie-\u00e9', 'sortie-\u00e9/h\u00e9ros'),
+        ('a current folder the code page holds, a merge file it does not',
+         run.exe, '\u65e5\u672c.mrg', b'$STRIP = s\r\n', 'caf\u00e9', None, '\u65e5\u672c'),
+        ('the program in a folder the code page does not hold',
+         exe_in_tools, 'h\u00e9ros.mrg', b'$STRIP = s\r\n', '', None, 'h\u00e9ros'),
+    ]
+    for name, exe, merge_name, text, folder, out_dir, stem in cases:
+        outputs = {}
+        for host in ('win', 'linux'):
+            d = os.path.join(fresh(top, 'origin %s %d' % (host, len(os.listdir(top)))), folder)
+            os.makedirs(d, exist_ok=True)
+            write(os.path.join(d, merge_name), text)
+            if out_dir:
+                os.makedirs(os.path.join(d, out_dir))
+            if host == 'win':
+                result = subprocess.run(['wine', exe, merge_name], cwd=d, env=run.env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                        stdin=subprocess.DEVNULL)
+                run.check(name + ': completes', result.returncode == 0 and
+                          result.stdout.endswith(b'Completed.\r\n'), result.stdout)
+            else:
+                linux(run, [merge_name], d)
+            outputs[host] = [read(os.path.join(d, stem + ext)) if os.path.exists(os.path.join(d, stem + ext))
+                             else None for ext in ('.INC', '.TGA')]
+        run.check(name + ': the names and bytes of the Linux build',
+                  outputs['win'] == outputs['linux'] and None not in outputs['win'], outputs['win'])
+
+
 def success_bytes(saving):
     return BANNER + LOADING + BUILDING + b'Saving Merged Image ->' + saving + b'...\r\nCompleted.\r\n'
 
@@ -371,6 +411,7 @@ def main():
         interrupt_cases(run, top)
         message_cases(run, top)
         held_cases(run, top)
+        origin_cases(run, top)
         print('%d passed, %d failed, %d skipped' % (run.passed, run.failures, run.skipped))
         return 1 if run.failures else 0
 

@@ -145,8 +145,8 @@ void TMerge::DoMerge() {
         "the strips make an image of " + size +
             " pixels, where a TGA holds at most 65535 x 65535");
   }
-  const std::string image_name = output_dir_ + base_name_ + ".TGA";
-  const std::string include_name = output_dir_ + base_name_ + ".INC";
+  const std::string image_name = OutputStem() + ".TGA";
+  const std::string include_name = OutputStem() + ".INC";
   auto include_file = std::make_unique<IncludeFile>(include_name);
   for (const PlacedStrip& strip : layout.strips) {
     const std::string& name = strip.strip->Name();
@@ -192,7 +192,7 @@ void TMerge::SaveMerge() {
   if (!merged_header_) {
     throw Failure("[Internal] Merged Image not Complete !");
   }
-  OutputFile image(output_dir_ + base_name_ + ".TGA");
+  OutputFile image(OutputStem() + ".TGA");
   WriteMergedImage(image, *merged_header_, layout_, *cel_files_);
   cel_files_.reset();
   // The dependency file first, the include file last: should the process
@@ -203,6 +203,10 @@ void TMerge::SaveMerge() {
       {dependency_file_.get(), &image, &include_file_->File()});
   include_file_.reset();
   dependency_file_.reset();
+}
+
+std::string TMerge::OutputStem() const {
+  return JoinNames(output_dir_, base_name_);
 }
 
 std::optional<int> TMerge::LineOf(const Failure& failure) const {

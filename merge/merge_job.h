@@ -61,6 +61,9 @@ class TMerge {
 
   const std::string& OutputDir() const { return output_dir_; }
   const std::string& BaseName() const { return base_name_; }
+  /// Both outputs' name without its extension: the output directory and
+  /// the base name joined.
+  std::string OutputStem() const;
   const std::vector<std::unique_ptr<TStrip>>& Strips() const { return strips_; }
 
   /// The merge-file line a failure of this run comes from, where one does:

@@ -20,6 +20,13 @@ std::string DirectoryPrefix(const std::string& path);
 /// the root.
 std::string CurrentDirectory();
 
+/// `directory` followed by `name`, as one name the system reads right. On
+/// Windows each piece's bytes are in the ANSI code page or in UTF-8 by where
+/// it came from (the merge file, the command line, the current directory);
+/// pieces that differ are joined in UTF-8 throughout. Elsewhere names are the
+/// bytes they are.
+std::string JoinNames(std::string_view directory, std::string_view name);
+
 /// Whether `path` names a file without the current directory's help.
 bool IsAbsolutePath(std::string_view path);
 

@@ -28,13 +28,17 @@ std::string CurrentDirectory() {
   return buffer.data();
 }
 
+std::string JoinNames(std::string_view directory, std::string_view name) {
+  return std::string(directory).append(name);
+}
+
 bool IsAbsolutePath(std::string_view path) {
   return !path.empty() && path.front() == '/';
 }
 
 std::string AbsolutePath(const std::string& path) {
   const std::string whole =
-      IsAbsolutePath(path) ? path : CurrentDirectory() + '/' + path;
+      IsAbsolutePath(path) ? path : JoinNames(CurrentDirectory() + '/', path);
   std::string out;
   for (std::size_t at = 0; at < whole.size();) {
     std::size_t end = whole.find('/', at);

@@ -40,6 +40,14 @@ std::string CurrentDirectory() {
   }
 }
 
+std::string JoinNames(std::string_view directory, std::string_view name) {
+  if (NamedInUtf8(directory) == NamedInUtf8(name) || !HasHighBytes(directory) ||
+      !HasHighBytes(name)) {
+    return std::string(directory).append(name);
+  }
+  return InUtf8(directory).append(InUtf8(name));
+}
+
 bool IsAbsolutePath(std::string_view path) {
   const auto separator = [](char c) { return c == '\\' || c == '/'; };
   return (path.size() >= 2 && separator(path[0]) && separator(path[1])) ||
@@ -56,7 +64,7 @@ std::string AbsolutePath(const std::string& path) {
     } else if (whole.size() >= 2 && whole[1] == ':') {
       whole = whole.substr(0, 2) + '\\' + whole.substr(2);  // D:name
     } else {
-      whole = WithTrailingBackslash(current) + whole;
+      whole = JoinNames(WithTrailingBackslash(current), whole);
     }
   }
   // "." parts and doubled separators go; the leading "\\\\" of a share stays.

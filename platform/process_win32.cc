@@ -16,11 +16,13 @@ void PrepareProcess() {
 }
 
 // The C run-time's own splitting treats backslashes before quotes as escapes;
-// the raw line is split by the console rules instead. Blanks and quotes are
-// the same bytes in the ANSI code page and in UTF-8.
+// the raw line is split by the console rules instead, in UTF-8, where blanks
+// and quotes are the bytes they are. Each argument is then named on its own,
+// so that the program's own path does not decide how the merge file's name
+// is taken.
 std::vector<std::string> CommandLineArguments(int, char**) {
-  std::vector<std::string> all =
-      SplitCommandLine(NarrowName(GetCommandLineW()));
+  std::vector<std::string> all = SplitCommandLine(Utf8Of(GetCommandLineW()));
   if (!all.empty()) all.erase(all.begin());
+  for (std::string& argument : all) argument = NarrowName(WideOfUtf8(argument));
   return UpToFirstEmpty(std::move(all));
 }

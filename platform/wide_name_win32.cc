@@ -36,13 +36,20 @@ std::wstring FullName(const std::wstring& name) {
 // Text in the ANSI code pages is practically never valid UTF-8 once it holds
 // a byte over 0x7F, so such bytes are taken as UTF-8.
 std::wstring Decode(std::string_view name) {
-  const bool high = std::any_of(name.begin(), name.end(), [](char c) {
-    return static_cast<unsigned char>(c) > 0x7F;
-  });
   std::wstring wide;
-  if (high) wide = Widen(CP_UTF8, MB_ERR_INVALID_CHARS, name);
+  if (HasHighBytes(name)) wide = Widen(CP_UTF8, MB_ERR_INVALID_CHARS, name);
   if (wide.empty()) wide = Widen(CP_ACP, 0, name);
   return wide;
+}
+
+std::string Narrow(UINT code_page, std::wstring_view name) {
+  const int size = static_cast<int>(name.size());
+  const int n = WideCharToMultiByte(code_page, 0, name.data(), size, nullptr, 0,
+                                    nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(std::max(n, 0)), '\0');
+  WideCharToMultiByte(code_page, 0, name.data(), size, bytes.data(), n, nullptr,
+                      nullptr);
+  return bytes;
 }
 
 }  // namespace
@@ -59,19 +66,33 @@ std::wstring WideName(const std::string& name) {
   return L"\\\\?\\" + full;
 }
 
+bool HasHighBytes(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) {
+    return static_cast<unsigned char>(c) > 0x7F;
+  });
+}
+
+bool NamedInUtf8(std::string_view name) {
+  return HasHighBytes(name) &&
+         !Widen(CP_UTF8, MB_ERR_INVALID_CHARS, name).empty();
+}
+
+std::string InUtf8(std::string_view name) {
+  return NamedInUtf8(name) || !HasHighBytes(name)
+             ? std::string(name)
+             : Narrow(CP_UTF8, Decode(name));
+}
+
+std::string Utf8Of(std::wstring_view text) { return Narrow(CP_UTF8, text); }
+
+std::wstring WideOfUtf8(std::string_view text) {
+  return Widen(CP_UTF8, 0, text);
+}
+
 std::string NarrowName(std::wstring_view name) {
-  const auto narrow = [name](UINT code_page) {
-    const int size = static_cast<int>(name.size());
-    const int n = WideCharToMultiByte(code_page, 0, name.data(), size, nullptr,
-                                      0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(std::max(n, 0)), '\0');
-    WideCharToMultiByte(code_page, 0, name.data(), size, bytes.data(), n,
-                        nullptr, nullptr);
-    return bytes;
-  };
   // The ANSI code page holds the name whole only if it reads back the same
   // way; a character it lacks, or maps to a look-alike, does not.
-  std::string ansi = narrow(CP_ACP);
+  std::string ansi = Narrow(CP_ACP, name);
   if (Decode(ansi) == name) return ansi;
-  return narrow(CP_UTF8);
+  return Narrow(CP_UTF8, name);
 }

@@ -12,6 +12,20 @@
 /// fails with "Invalid filename".
 std::wstring WideName(const std::string& name);
 
+/// Whether `name` holds a byte over 0x7F.
+bool HasHighBytes(std::string_view name);
+
+/// Whether `WideName` reads `name` as UTF-8 (rather than in the ANSI code
+/// page).
+bool NamedInUtf8(std::string_view name);
+
+/// `name` in UTF-8, read as `WideName` reads it.
+std::string InUtf8(std::string_view name);
+
+/// Text between UTF-16 and UTF-8.
+std::string Utf8Of(std::wstring_view text);
+std::wstring WideOfUtf8(std::string_view text);
+
 /// A name that Windows gives: in the ANSI code page where that holds it
 /// whole, in UTF-8 otherwise, so that `WideName` gives it back.
 std::string NarrowName(std::wstring_view name);
