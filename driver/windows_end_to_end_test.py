@@ -371,7 +371,7 @@ def origin_cases(run, top):
         ('a current folder the code page holds, a merge file it does not',
          run.exe, '\u65e5\u672c.mrg', b'$STRIP = s\r\n', 'caf\u00e9', None, '\u65e5\u672c'),
         ('the program in a folder the code page does not hold',
-         exe_in_tools, 'h\u00e9ros.mrg', b'$STRIP = s\r\n', '', None, 'h\u00e9ros'),
+         exe_in_tools, 'h\u00e9ros.mrg', b'$STRIP = s\r\n', 'caf\u00e9', None, 'h\u00e9ros'),
     ]
     for name, exe, merge_name, text, folder, out_dir, stem in cases:
         outputs = {}
