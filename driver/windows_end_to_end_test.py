@@ -373,6 +373,10 @@ def origin_cases(run, top):
         ('the program in a folder the code page does not hold',
          exe_in_tools, 'h\u00e9ros.mrg', b'$STRIP = s\r\n', 'caf\u00e9', None, 'h\u00e9ros'),
     ]
+    # Each again with its merge file in UTF-16, as PowerShell 5 saves it.
+    cases += [(name + ', the merge file in UTF-16', exe, merge_name,
+               ('\ufeff' + text.decode()).encode('utf-16-le'), folder, out_dir, stem)
+              for name, exe, merge_name, text, folder, out_dir, stem in cases]
     for name, exe, merge_name, text, folder, out_dir, stem in cases:
         outputs = {}
         for host in ('win', 'linux'):

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/file_range.h"
@@ -30,7 +29,7 @@ class ReadAhead {
   /// interrupt signals blocked so that an interrupt always reaches the main
   /// line. Does nothing after the first call.
   void Start();
-  bool Started() const { return !helpers_.empty(); }
+  bool Started() const;
   /// Starts the helpers if the mode wants them now; true once they run.
   bool StartIfWanted();
 
@@ -44,14 +43,8 @@ class ReadAhead {
   void Passed(std::uint64_t count);
 
  private:
-  struct Shared;
-  static void Help(std::shared_ptr<Shared> shared, std::size_t index);
-
-  // Shared with the helpers, so that one left to finish a file operation
-  // outlives this.
-  std::shared_ptr<Shared> shared_;
-  std::vector<std::thread> helpers_;
-  std::uint64_t asked_ = 0;
+  struct Helpers;  // the host's
+  std::unique_ptr<Helpers> helpers_;
   bool start_tried_ = false;
 };
 
@@ -68,11 +61,6 @@ bool ProbeForColdReads();
 void NoteColdRead();
 void NoteColdReadsUnknown();
 
-/// Brings `range` into the system's cache: opens the file only if it is a
-/// regular one (a FIFO, a device or a socket is the main line's alone to
-/// open), advises, closes. Never throws.
-void WarmFileRange(const FileRange& range);
-
 /// Test seam: called by a helper with a file's name just before it opens
 /// it; none by default.
 void SetWarmObserver(void (*observer)(const std::string& path));
@@ -80,11 +68,6 @@ void ObserveWarm(const std::string& path);
 
 /// Test seam: helper threads started since the process began.
 std::uint64_t HelpersEverStarted();
-
-/// Gives the calling thread the lowest scheduling priority, so that a helper
-/// woken on the main line's processor does not take it from the main line;
-/// best effort.
-void LowerThreadPriority();
 
 /// Makes room for `count` open files in the process's descriptor table now,
 /// where the system keeps one; best effort, never throws.
