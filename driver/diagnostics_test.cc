@@ -13,15 +13,6 @@
 
 namespace {
 
-std::string Cel(std::uint8_t type, std::uint8_t depth,
-                std::uint8_t descriptor = 0x20) {
-  TGAFixture f = PatternTGA(2, 2, 1);
-  f.image_type = type;
-  f.depth = depth;
-  f.descriptor = descriptor;
-  return f.Bytes();
-}
-
 TEST(Diagnostics, OneLineNamingTheMergeFileTheLineAndTheFile) {
   const std::string save = "save it as an uncompressed 24-bit true-colour TGA";
   const std::string tall = PatternTGA(1, 40000, 1).Bytes();
@@ -32,7 +23,8 @@ TEST(Diagnostics, OneLineNamingTheMergeFileTheLineAndTheFile) {
     std::string console;  // the lines after the banner
     std::string diagnostic;
   } cases[] = {
-      {"a missing cel", "", "; sheet\n$STRIP=s\n$CEL=art/coin.tga\n$CEL=art/nope.tga\n",
+      {"a missing cel", "",
+       "; sheet\n$STRIP=s\n$CEL=art/coin.tga\n$CEL=art/nope.tga\n",
        kLoading + ErrorLine("File not found"),
        "plenkart: sheet.mrg:4: art/nope.tga: No such file or directory"},
       {"a missing folder", "", "$STRIP=s\n$CEL=ART/coin.tga\n",
@@ -45,12 +37,13 @@ TEST(Diagnostics, OneLineNamingTheMergeFileTheLineAndTheFile) {
        "$STRIP=s\n$CEL=art/coin.tga\n",
        kLoading + ErrorLine("art/coin.tga is not a type 2 file !"),
        "plenkart: sheet.mrg:2: art/coin.tga: a PNG file, not a TGA; " + save},
-      {"RLE", Cel(10, 24), "$STRIP=s\n$CEL=art/coin.tga\n",
+      {"RLE", TGAWith(10, 24), "$STRIP=s\n$CEL=art/coin.tga\n",
        kLoading + ErrorLine("art/coin.tga is not a type 2 file !"),
        "plenkart: sheet.mrg:2: art/coin.tga: a run-length encoded (RLE) "
        "true-colour TGA (image type 10); " +
            save + ", RLE off"},
-      {"32 bits with alpha", Cel(2, 32, 0x28), "$STRIP=s\n$CEL=art/coin.tga\n",
+      {"32 bits with alpha", TGAWith(2, 32, 0x28),
+       "$STRIP=s\n$CEL=art/coin.tga\n",
        kLoading + ErrorLine("art/coin.tga is not a 24 bit file !"),
        "plenkart: sheet.mrg:2: art/coin.tga: a 32-bit true-colour TGA with 8 "
        "bits of alpha; " +
@@ -74,7 +67,8 @@ TEST(Diagnostics, OneLineNamingTheMergeFileTheLineAndTheFile) {
       {"an output directory without a name", "", "$OUTPUTDIR=\n",
        kLoading + ErrorLine("$OUTPUTDIR token without a directory !  Line 1"),
        "plenkart: sheet.mrg:1: an $OUTPUTDIR line without a directory"},
-      {"too large", tall, "$STRIP=s\n$CEL=art/coin.tga\n$STRIP=t\n$CEL=art/coin.tga\n",
+      {"too large", tall,
+       "$STRIP=s\n$CEL=art/coin.tga\n$STRIP=t\n$CEL=art/coin.tga\n",
        kLoading + kBuilding +
            ErrorLine("Merged Image too large (1 x 80000), the limit is 65535 "
                      "x 65535 !"),
@@ -89,7 +83,8 @@ TEST(Diagnostics, OneLineNamingTheMergeFileTheLineAndTheFile) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     std::filesystem::create_directory(dir.Path("art"));
-    dir.Write("art/coin.tga", c.cel.empty() ? PatternTGA(2, 2, 1).Bytes() : c.cel);
+    dir.Write("art/coin.tga",
+              c.cel.empty() ? PatternTGA(2, 2, 1).Bytes() : c.cel);
     dir.Write("sheet.mrg", c.merge_file);
     const ChildResult r = RunTool({"sheet.mrg"}, dir.path());
     EXPECT_EQ(r.out, kBanner + c.console);

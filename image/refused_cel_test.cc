@@ -24,15 +24,6 @@ std::string Raw(const char (&bytes)[N]) {
   return std::string(bytes, N - 1);
 }
 
-std::string Tga(std::uint8_t type, std::uint8_t depth,
-                std::uint8_t descriptor = 0x20) {
-  TGAFixture f = PatternTGA(2, 2, 1);
-  f.image_type = type;
-  f.depth = depth;
-  f.descriptor = descriptor;
-  return f.Bytes();
-}
-
 // What the bytes show, and no more, with what to save instead.
 TEST(DescribeRefusedCel, SaysWhatTheFileIsAndWhatToSaveItAs) {
   const std::string save = "save it as an uncompressed 24-bit true-colour TGA";
@@ -55,30 +46,32 @@ TEST(DescribeRefusedCel, SaysWhatTheFileIsAndWhatToSaveItAs) {
       {"RIFF that is no WebP",
        Raw("RIFF\x10\0\0\0WAVEfmt ") + std::string(20, '\0'),
        "no TGA file: its second byte is 73, where a TGA has 0 or 1; " + save},
-      {"RLE true colour", Tga(10, 24),
+      {"RLE true colour", TGAWith(10, 24),
        "a run-length encoded (RLE) true-colour TGA (image type 10); " + save +
            ", RLE off"},
-      {"RLE colour-mapped", Tga(9, 8),
+      {"RLE colour-mapped", TGAWith(9, 8),
        "a run-length encoded (RLE) colour-mapped TGA (image type 9); " + save +
            ", RLE off"},
-      {"RLE grey", Tga(11, 8),
+      {"RLE grey", TGAWith(11, 8),
        "a run-length encoded (RLE) greyscale TGA (image type 11); " + save +
            ", RLE off"},
-      {"grey", Tga(3, 8), "a greyscale TGA (image type 3); " + save},
-      {"colour-mapped", Tga(1, 8),
+      {"grey", TGAWith(3, 8), "a greyscale TGA (image type 3); " + save},
+      {"colour-mapped", TGAWith(1, 8),
        "a colour-mapped TGA (image type 1); " + save},
-      {"no pixels", Tga(0, 0), "a TGA without pixels (image type 0); " + save},
-      {"unknown type", Tga(32, 24), "image type 32, which no TGA has; " + save},
-      {"32 bits with alpha", Tga(2, 32, 0x28),
+      {"no pixels", TGAWith(0, 0),
+       "a TGA without pixels (image type 0); " + save},
+      {"unknown type", TGAWith(32, 24),
+       "image type 32, which no TGA has; " + save},
+      {"32 bits with alpha", TGAWith(2, 32, 0x28),
        "a 32-bit true-colour TGA with 8 bits of alpha; " + save +
            ", alpha dropped"},
-      {"32 bits, no alpha bits", Tga(2, 32),
+      {"32 bits, no alpha bits", TGAWith(2, 32),
        "a 32-bit true-colour TGA; " + save},
-      {"16 bits", Tga(2, 16, 0x21),
+      {"16 bits", TGAWith(2, 16, 0x21),
        "a 16-bit true-colour TGA with 1 bit of alpha; " + save +
            ", alpha dropped"},
-      {"15 bits", Tga(2, 15), "a 15-bit true-colour TGA; " + save},
-      {"8 bits", Tga(2, 8), "an 8-bit true-colour TGA; " + save},
+      {"15 bits", TGAWith(2, 15), "a 15-bit true-colour TGA; " + save},
+      {"8 bits", TGAWith(2, 8), "an 8-bit true-colour TGA; " + save},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -60,3 +60,12 @@ std::string MirrorRows(const std::string& pixels, int width) {
   }
   return out;
 }
+
+std::string TGAWith(std::uint8_t image_type, std::uint8_t depth,
+                    std::uint8_t descriptor) {
+  TGAFixture f = PatternTGA(2, 2, 1);
+  f.image_type = image_type;
+  f.depth = depth;
+  f.descriptor = descriptor;
+  return f.Bytes();
+}

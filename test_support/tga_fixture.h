@@ -38,4 +38,9 @@ struct TGAFixture {
 /// `top_first`, otherwise bottom row first (descriptor 0).
 TGAFixture PatternTGA(int width, int height, int seed, bool top_first = true);
 
+/// The bytes of a 2 x 2 pattern file whose header says `image_type`,
+/// `depth` and `descriptor`, as files the tool refuses say.
+std::string TGAWith(std::uint8_t image_type, std::uint8_t depth,
+                    std::uint8_t descriptor = 0x20);
+
 #endif  // PLENKART_TEST_SUPPORT_TGA_FIXTURE_H_
