@@ -307,6 +307,16 @@ def message_cases(run, top):
     run.check('the dependency file', read(os.path.join(d, 'out', 'm.d')) ==
               b'out\\m.TGA out\\m.INC: \\\n m.mrg \\\n art\\a\\ b.tga\n'
               b'\nm.mrg:\n\nart\\a\\ b.tga:\n', read(os.path.join(d, 'out', 'm.d')))
+    # Named by an absolute path, the dependency file gets absolute names, ".." taken away.
+    write(os.path.join(d, 'n.mrg'), b'$OUTPUTDIR = art\\..\\out\r\n$STRIP = s\r\n$CEL = art/a b.tga\r\n')
+    here = windows_path(d)
+    got = run.wine_with_errors(['--depfile=' + here + '\\out\\n.d', 'n.mrg'], d)
+    run.check('--depfile, absolute', got[2] == 0, got)
+    h = here.replace(' ', '\\ ').encode()
+    run.check('the dependency file, absolute', read(os.path.join(d, 'out', 'n.d')) ==
+              h + b'\\out\\n.TGA ' + h + b'\\out\\n.INC: \\\n ' + h + b'\\n.mrg \\\n ' + h +
+              b'\\art\\a\\ b.tga\n\n' + h + b'\\n.mrg:\n\n' + h + b'\\art\\a\\ b.tga:\n',
+              read(os.path.join(d, 'out', 'n.d')))
 
 
 def held_cases(run, top):

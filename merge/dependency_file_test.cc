@@ -51,7 +51,10 @@ TEST(DependencyNames, RelativeOrAbsoluteAsTheDependencyFileIs) {
   const DependencyNames absolute(here + "/build/m.d");
   EXPECT_EQ(absolute("art/a.tga"), here + "/art/a.tga");
   EXPECT_EQ(absolute("./art//a.tga"), here + "/art/a.tga");
-  EXPECT_EQ(absolute("../a.tga"), here + "/../a.tga");
+  EXPECT_EQ(absolute("art/../b/./a.tga"), here + "/b/a.tga");
+  const std::string parent = here.substr(0, here.rfind('/'));
+  EXPECT_EQ(absolute("../a.tga"), (parent.empty() ? "" : parent) + "/a.tga");
+  EXPECT_EQ(absolute("/../../a.tga"), "/a.tga");
   EXPECT_EQ(absolute("/elsewhere/a.tga"), "/elsewhere/a.tga");
 }
 

@@ -31,7 +31,8 @@ std::string JoinNames(std::string_view directory, std::string_view name);
 bool IsAbsolutePath(std::string_view path);
 
 /// `path` as an absolute name: a relative one is taken from the current
-/// directory; "." parts and doubled separators are dropped, ".." parts kept.
+/// directory; "." parts and doubled separators are dropped, and ".." takes
+/// the part before it away, as build tools read names.
 std::string AbsolutePath(const std::string& path);
 
 /// `path` with the separators the host's own tools write (on Windows, "/"

@@ -44,7 +44,9 @@ std::string AbsolutePath(const std::string& path) {
     std::size_t end = whole.find('/', at);
     if (end == std::string::npos) end = whole.size();
     const std::string_view part(whole.data() + at, end - at);
-    if (!part.empty() && part != ".") {
+    if (part == "..") {
+      out.resize(out.rfind('/') == std::string::npos ? 0 : out.rfind('/'));
+    } else if (!part.empty() && part != ".") {
       out += '/';
       out += part;
     }

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/file_error.h"
@@ -74,7 +75,15 @@ std::string AbsolutePath(const std::string& path) {
     std::size_t end = whole.find('\\', at);
     if (end == std::string::npos) end = whole.size();
     const std::string_view part(whole.data() + at, end - at);
-    if (!part.empty() && part != ".") {
+    if (part == "..") {
+      // Not above the drive's root ("C:\\") or the share ("\\\\host\\share").
+      const std::size_t root =
+          rooted ? out.find('\\', out.find('\\', 2) + 1) : std::size_t{3};
+      const std::size_t last = out.rfind('\\');
+      if (root != std::string::npos && out.size() > root) {
+        out.resize(std::max(last, root));
+      }
+    } else if (!part.empty() && part != ".") {
       if (!out.empty() && out.back() != '\\') out += '\\';
       out += part;
       if (out.size() == 2 && out[1] == ':') out += '\\';
