@@ -91,6 +91,9 @@ def write(path, data):
 
 
 def read(path):
+    """The file's bytes; None for a file that is not there."""
+    if not os.path.exists(path):
+        return None
     with open(path, 'rb') as f:
         return f.read()
 
@@ -409,6 +412,35 @@ def origin_cases(run, top):
                   outputs['win'] == outputs['linux'] and None not in outputs['win'], outputs['win'])
 
 
+def full_disk_cases(run, top):
+    """A disk that fills while the outputs are written: "Disk full", as on
+    Linux, and the earlier pair stays. Needs a small tmpfs, so root."""
+    d = fresh(top, 'full disk')
+    small = os.path.join(d, 'out')
+    os.makedirs(small)
+    if subprocess.run(['mount', '-t', 'tmpfs', '-o', 'size=64k', 'tmpfs', small],
+                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
+        run.skip('a full disk', 'a tmpfs cannot be mounted here')
+        return
+    try:
+        write(os.path.join(d, 'cel.tga'), cel(256, 256, 1, True))
+        for name, text in [('image', b'$OUTPUTDIR = out\r\n$STRIP = s\r\n$CEL = cel.tga\r\n'),
+                           ('include file', b'$OUTPUTDIR = out\r\n' +
+                            b''.join(b'$STRIP = strip%d\r\n' % i for i in range(1000)))]:
+            write(os.path.join(d, 'm.mrg'), text)
+            for output in ('m.INC', 'm.TGA'):
+                write(os.path.join(small, output), b'earlier')
+            out, err, status = run.wine_with_errors(['m.mrg'], d)
+            run.check('a full disk while the %s is written' % name,
+                      out.endswith(b'Error - Disk full\r\n') and status == 1, (out, status))
+            run.check('a full disk while the %s is written: the earlier pair stays' % name,
+                      sorted(os.listdir(small)) == ['m.INC', 'm.TGA'] and
+                      read(os.path.join(small, 'm.INC')) == read(os.path.join(small, 'm.TGA')) == b'earlier',
+                      os.listdir(small))
+    finally:
+        subprocess.run(['umount', small])
+
+
 def success_bytes(saving):
     return BANNER + LOADING + BUILDING + b'Saving Merged Image ->' + saving + b'...\r\nCompleted.\r\n'
 
@@ -426,6 +458,7 @@ def main():
         message_cases(run, top)
         held_cases(run, top)
         origin_cases(run, top)
+        full_disk_cases(run, top)
         print('%d passed, %d failed, %d skipped' % (run.passed, run.failures, run.skipped))
         return 1 if run.failures else 0
 
