@@ -35,6 +35,8 @@ class TTGALoader {
       InputFileCache& files);
 
   int Width() const { return header_.Width; }
+  /// The name it was loaded from, as given.
+  const std::string& FileName() const { return file_name_; }
   int Height() const { return header_.Height; }
 
   /// Puts rows [first_row, first_row + row_count) at `to`, row i at

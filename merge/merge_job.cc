@@ -1,6 +1,7 @@
 #include "merge/merge_job.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "merge/ansi_text.h"
 #include "merge/dependency_file.h"
@@ -81,13 +82,9 @@ void TMerge::ProcessLine(std::string_view line, int line_number) {
 }
 
 void TMerge::AddCel(const std::string& name, int line_number) {
-  // Known before the load, so that a failing cel has its line.
-  if (!cel_index_.contains(name)) {
-    cels_.push_back(CelSource{name, line_number});
-    cel_index_.emplace(cels_.back().name, cels_.size() - 1);
-  }
   strips_.back()->AddTGA(
       TTGALoader::CreateFromFile(name, kept_pixels_, *cel_files_));
+  cel_lines_.push_back(line_number);
 }
 
 // Runs before the line takes effect, so that nothing is built from a line
@@ -180,8 +177,16 @@ std::unique_ptr<OutputFile> TMerge::WriteDependencyFile(
   const DependencyNames names(path);
   std::vector<std::string> targets;
   for (const std::string& output : outputs) targets.push_back(names(output));
+  // The strips and their cels stand in merge-file order; each file once.
   std::vector<std::string> prerequisites{names(merge_file_)};
-  for (const CelSource& cel : cels_) prerequisites.push_back(names(cel.name));
+  std::unordered_set<std::string_view> named;
+  for (const auto& strip : strips_) {
+    for (const auto& cel : strip->StripImages()) {
+      if (named.insert(cel->FileName()).second) {
+        prerequisites.push_back(names(cel->FileName()));
+      }
+    }
+  }
   const std::string text = DependencyRules(targets, prerequisites);
   auto file = std::make_unique<OutputFile>(path);
   file->Write(text.data(), text.size());
@@ -213,8 +218,13 @@ std::optional<int> TMerge::LineOf(const Failure& failure) const {
   if (line_ > 0) return line_;
   const std::string& file = failure.File();
   if (file.empty()) return std::nullopt;
-  if (const auto cel = cel_index_.find(file); cel != cel_index_.end()) {
-    return cels_[cel->second].line;
+  // The first line that names the file; cels stand in merge-file order.
+  std::size_t index = 0;
+  for (const auto& strip : strips_) {
+    for (const auto& cel : strip->StripImages()) {
+      if (cel->FileName() == file) return cel_lines_[index];
+      ++index;
+    }
   }
   // An output's directory comes from the $OUTPUTDIR line; the dependency
   // file's name from the command line.

@@ -2,12 +2,10 @@
 #define PLENKART_MERGE_MERGE_JOB_H_
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "image/kept_pixels.h"
@@ -72,12 +70,6 @@ class TMerge {
   std::optional<int> LineOf(const Failure& failure) const;
 
  private:
-  // A file named by a $CEL line, with the first line that names it.
-  struct CelSource {
-    std::string name;
-    int line;
-  };
-
   void ProcessLine(std::string_view line, int line_number);
   void CheckStrictly(std::string_view line, int line_number,
                      const std::optional<Directive>& directive);
@@ -99,8 +91,7 @@ class TMerge {
   std::optional<TTGAHeader> merged_header_;  // once DoMerge has laid out
   std::unique_ptr<IncludeFile> include_file_;
   std::unique_ptr<OutputFile> dependency_file_;
-  std::deque<CelSource> cels_;  // each name once, in merge-file order
-  std::unordered_map<std::string_view, std::size_t> cel_index_;
+  std::vector<int> cel_lines_;  // the $CEL line of each cel, in order
   ConstantStems stems_;  // with --strict
 };
 
