@@ -43,6 +43,18 @@ void StartWriteBack(int fd, std::uint64_t offset, std::uint64_t length) {
 
 int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
+// A path descriptor holds a file without opening it for real (a FIFO or a
+// device stays untouched), so that no rename over it frees its blocks; -1
+// where none can be had, and the rename frees them itself.
+int HoldFile(const std::string& path) {
+#ifdef O_PATH
+  return open(path.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW);
+#else
+  (void)path;
+  return -1;
+#endif
+}
+
 std::string FreshTemporaryName(const std::string& directory) {
   static unsigned counter = 0;
   return directory + ".plenkart-" + std::to_string(getpid()) + "-" +
@@ -172,12 +184,7 @@ void OutputFile::Name() {
   }
   handle_ = -1;
   if (close(fd) != 0) ThrowLastError(path_);
-    // A path descriptor holds the earlier file without opening it for real (a
-    // FIFO or a device stays untouched); where none can be had, the rename
-    // frees the blocks itself.
-#ifdef O_PATH
-  earlier_ = open(path_.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW);
-#endif
+  earlier_ = HoldFile(path_);
 }
 
 void OutputFile::PutInPlace() {
