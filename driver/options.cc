@@ -1,7 +1,5 @@
 #include "driver/options.h"
 
-#include <string_view>
-
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
   const auto usage = [&line](std::string problem) {
@@ -29,12 +27,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (argument == "--strict") {
       line.options.strict = true;
     } else if (name == "--depfile") {
+      // The name follows as the next argument, or after "=".
       if (equals != std::string::npos) {
         line.options.dependency_file = argument.substr(equals + 1);
       } else if (i + 1 < arguments.size()) {
         line.options.dependency_file = arguments[++i];
-      } else {
-        line.options.dependency_file.clear();
       }
       if (line.options.dependency_file.empty()) {
         return usage("--depfile needs a file name");
