@@ -28,14 +28,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.options.strict = true;
     } else if (name == "--depfile") {
       // The name follows as the next argument, or after "=".
+      std::string file;
       if (equals != std::string::npos) {
-        line.options.dependency_file = argument.substr(equals + 1);
+        file = argument.substr(equals + 1);
       } else if (i + 1 < arguments.size()) {
-        line.options.dependency_file = arguments[++i];
+        file = arguments[++i];
       }
-      if (line.options.dependency_file.empty()) {
-        return usage("--depfile needs a file name");
-      }
+      if (file.empty()) return usage("--depfile needs a file name");
+      line.options.dependency_file = std::move(file);
     } else {
       return usage("unknown option " + argument);
     }
