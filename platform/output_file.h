@@ -13,7 +13,10 @@
 /// temporary has no name until the commit, so even a killed process leaves
 /// nothing behind. A target that is a symbolic link is written through: the
 /// file the link finally names is the one replaced. A file with several hard
-/// links is replaced by a new one under this name alone.
+/// links is replaced by a new one under this name alone. A target that
+/// exists and is no regular file (a device, a FIFO, a pipe) is never
+/// replaced: the bytes are kept aside and written into it once the regular
+/// files of the commit are in place.
 class OutputFile {
  public:
   /// Fails with "File access denied" when the target is a directory or a file
@@ -28,23 +31,38 @@ class OutputFile {
   void Write(const void* data, std::size_t size);
 
   /// Puts every file in its target's place, in the order given; a null one
-  /// stands for a file not written. Everything
-  /// that can fail on its own comes first; the renames follow one another
-  /// with interrupts deferred, so that an interrupt sees all of the targets
-  /// as they were or all of them new. Each rename is kept short: where the
-  /// file system would write the new file back inside it, that has been
-  /// started before, and the file it replaces stays open until all are done,
-  /// so that no rename frees its blocks.
+  /// stands for a file not written. Everything that can be known to fail is
+  /// checked before the first file moves; should a later step fail all the
+  /// same, every file already placed is taken back, so that the targets are
+  /// all new or all as they were. The steps follow one another with
+  /// interrupts deferred. Each rename is kept short: where the file system
+  /// would write the new file back inside it, that has been started before,
+  /// and the file it replaces stays open until all are done, so that no
+  /// rename frees its blocks. Targets that are written through come last.
   static void CommitTogether(std::initializer_list<OutputFile*> files);
 
+  /// The name of the file replaced or written through: the target, after
+  /// following symbolic links.
+  const std::string& Target() const { return path_; }
+
  private:
+  // Each called for every file of a commit before the next, in this order.
   // Closes the file, gives it its temporary name and holds the target it
-  // replaces; called with interrupts deferred.
+  // replaces.
   void Name();
-  // Renames the named temporary over the target.
+  // Fails where the system is known to refuse the step that puts the file in
+  // place.
+  void CheckReplaceable() const;
+  // Puts the file in the target's place, the earlier file kept where
+  // `TakeBack` can bring it back.
   void PutInPlace();
+  void TakeBack();
+  // Every file is in place: removes what is left of the earlier one.
+  void Finish();
   // Lets go of the replaced target, whose blocks the system may free now.
   void LetGoOfEarlier();
+  // Copies the bytes kept aside into the target.
+  void WriteThrough();
 
   std::string path_;
   std::string temp_path_;       // registered for interrupts while not empty
@@ -52,6 +70,12 @@ class OutputFile {
   std::intptr_t earlier_ = -1;  // the replaced target, held while renaming
   std::string aside_path_;      // where it was moved, on Windows
   bool placed_ = false;         // the new file has the target's name
+  // The earlier file and the new one traded names: the earlier file has the
+  // temporary's name until `Finish`.
+  bool exchanged_ = false;
+  // The target is no regular file: the temporary stands outside its
+  // directory and is copied into it.
+  bool through_ = false;
   // The temporary goes with the process until the commit: it has no name
   // yet, or on Windows it is marked for deletion.
   bool vanishes_ = false;
@@ -65,5 +89,15 @@ class OutputFile {
 /// Test seam: whether temporaries may be made without a name where the file
 /// system allows it (the default), or always get one at once.
 void AllowUnnamedTemporaries(bool allowed);
+
+/// Test seam: called with the number of each step of a commit that changes
+/// the file system, counted from 1 in every commit, just before the step;
+/// an error code it returns makes the step fail with it, 0 lets it go on.
+/// None by default.
+using CommitStepHook = int (*)(int step);
+void SetCommitStepHook(CommitStepHook hook);
+/// The hook's answer for the next step (0 without a hook); for the hosts'
+/// commits.
+int BeforeCommitStep();
 
 #endif  // PLENKART_PLATFORM_OUTPUT_FILE_H_

@@ -1,9 +1,13 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <set>
 
 #include "platform/file_error.h"
 #include "platform/full_disk_seam.h"
@@ -43,9 +47,9 @@ void StartWriteBack(int fd, std::uint64_t offset, std::uint64_t length) {
 
 int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
-// A path descriptor holds a file without opening it for real (a FIFO or a
-// device stays untouched), so that no rename over it frees its blocks; -1
-// where none can be had, and the rename frees them itself.
+// A path descriptor holds a file without opening it for real, so that no
+// rename over it frees its blocks; -1 where none can be had, and the rename
+// frees them itself.
 int HoldFile(const std::string& path) {
 #ifdef O_PATH
   return open(path.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW);
@@ -55,10 +59,51 @@ int HoldFile(const std::string& path) {
 #endif
 }
 
+constexpr char kPrefix[] = ".plenkart-";
+constexpr char kSuffix[] = ".tmp";
+
 std::string FreshTemporaryName(const std::string& directory) {
   static unsigned counter = 0;
-  return directory + ".plenkart-" + std::to_string(getpid()) + "-" +
-         std::to_string(counter++) + ".tmp";
+  return directory + kPrefix + std::to_string(getpid()) + "-" +
+         std::to_string(counter++) + kSuffix;
+}
+
+// The process that made a temporary of this name, or 0 for a name of
+// another kind.
+pid_t MakerOf(const char* name) {
+  const std::string_view text(name);
+  constexpr std::size_t kPrefixSize = sizeof kPrefix - 1;
+  constexpr std::size_t kSuffixSize = sizeof kSuffix - 1;
+  if (text.size() <= kPrefixSize + kSuffixSize || text.rfind(kPrefix, 0) ||
+      text.substr(text.size() - kSuffixSize) != kSuffix) {
+    return 0;
+  }
+  pid_t pid = 0;
+  std::size_t at = kPrefixSize;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    if (pid > 100000000) return 0;
+    pid = pid * 10 + (text[at] - '0');
+  }
+  return at > kPrefixSize && text[at] == '-' ? pid : 0;
+}
+
+// A run that was killed (or lost its machine) in the middle of a commit, or
+// while its temporaries had names, leaves them behind: a run that writes
+// into the same directory removes those of processes that no longer run,
+// once per directory.
+void RemoveLeftoversIn(const std::string& directory) {
+  static std::set<std::string> cleaned;
+  if (!cleaned.insert(directory).second) return;
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = readdir(dir)) {
+    const pid_t maker = MakerOf(entry->d_name);
+    if (maker > 0 && maker != getpid() && kill(maker, 0) != 0 &&
+        errno == ESRCH) {
+      unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+  }
+  closedir(dir);
 }
 
 // A file without a name in `directory`, or -1 where the system or the file
@@ -88,12 +133,43 @@ int CreateNamed(const std::string& directory, std::string* temp_path) {
   }
 }
 
+// A file for bytes that wait for a target which is no regular file: in the
+// system's temporary directory, without a name (or with one for no longer
+// than it takes to remove it).
+int CreateScratch() {
+#ifdef O_TMPFILE
+  const int unnamed = open(P_tmpdir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (unnamed >= 0) return unnamed;
+#endif
+  std::string name = std::string(P_tmpdir) + "/.plenkart-XXXXXX";
+  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) unlink(name.c_str());
+  return fd;
+}
+
 // Removes a registered temporary and forgets it, as one step for an
 // interrupt.
 void RemoveTemporary(const std::string& temp_path) {
   const DeferInterrupts deferred;
   unlink(temp_path.c_str());
   ForgetTemporary(temp_path);
+}
+
+// Trades the names of two files; false where the system or the file system
+// cannot (errno then says why).
+bool Exchange(const std::string& a, const std::string& b) {
+#ifdef RENAME_EXCHANGE
+  return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) ==
+         0;
+#else
+  (void)a, (void)b;
+  errno = ENOSYS;
+  return false;
+#endif
+}
+
+bool CannotExchange(int error) {
+  return error == EINVAL || error == ENOSYS || error == ENOTSUP;
 }
 
 }  // namespace
@@ -107,8 +183,15 @@ OutputFile::OutputFile(std::string path) : path_(FinalTarget(path)) {
   if (exists) {
     if (S_ISDIR(target.st_mode)) ThrowFileError(EISDIR, path_);
     if (access(path_.c_str(), W_OK) != 0) ThrowLastError(path_);
+    through_ = !S_ISREG(target.st_mode);
+  }
+  if (through_) {
+    handle_ = CreateScratch();
+    if (Fd(handle_) < 0) ThrowLastError(P_tmpdir);
+    return;
   }
   const std::string directory = DirectoryPrefix(path_);
+  RemoveLeftoversIn(directory);
   handle_ = CreateUnnamed(directory);
   vanishes_ = Fd(handle_) >= 0;
   if (!vanishes_) {
@@ -148,7 +231,7 @@ void OutputFile::Write(const void* data, std::size_t size) {
     const ssize_t n = write(Fd(handle_), in, chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ThrowLastError(path_);
+      ThrowLastError(through_ ? P_tmpdir : path_);
     }
     if (n == 0) ThrowFileError(ENOSPC, path_);
     CountWritten(static_cast<std::size_t>(n));
@@ -169,6 +252,7 @@ void OutputFile::Name() {
     vanishes_ = false;
     const std::string directory = DirectoryPrefix(path_);
     const std::string proc_path = "/proc/self/fd/" + std::to_string(fd);
+    if (const int error = BeforeCommitStep()) ThrowFileError(error, path_);
     for (;;) {
       temp_path_ = FreshTemporaryName(directory);
       if (linkat(AT_FDCWD, proc_path.c_str(), AT_FDCWD, temp_path_.c_str(),
@@ -187,8 +271,62 @@ void OutputFile::Name() {
   earlier_ = HoldFile(path_);
 }
 
+// A rename over a file is refused where the directory is sticky (as /tmp
+// and shared folders are) and neither the file nor the directory is the
+// process's own, and where the file is immutable or append-only. Found
+// before the first file moves, a refusal changes nothing.
+void OutputFile::CheckReplaceable() const {
+  struct statx target;
+  if (statx(AT_FDCWD, path_.c_str(), AT_SYMLINK_NOFOLLOW,
+            STATX_UID | STATX_MODE, &target) != 0) {
+    return;  // nothing to replace
+  }
+  if (target.stx_attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND) &
+      target.stx_attributes_mask) {
+    ThrowFileError(EPERM, path_);
+  }
+  const std::string directory = DirectoryPrefix(path_);
+  struct stat dir;
+  if (stat(directory.empty() ? "." : directory.c_str(), &dir) != 0) return;
+  const uid_t user = geteuid();
+  if ((dir.st_mode & S_ISVTX) && user != 0 && target.stx_uid != user &&
+      dir.st_uid != user) {
+    ThrowFileError(EPERM, path_);
+  }
+}
+
+// An earlier file trades names with the new one, so that it can be brought
+// back as long as the commit has not ended; where the file system cannot
+// trade names, the new file is renamed over it.
 void OutputFile::PutInPlace() {
+  if (const int error = BeforeCommitStep()) ThrowFileError(error, path_);
+  struct stat st;
+  if (lstat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (Exchange(temp_path_, path_)) {
+      exchanged_ = placed_ = true;
+      return;
+    }
+    if (!CannotExchange(errno)) ThrowLastError(path_);
+  }
   if (rename(temp_path_.c_str(), path_.c_str()) != 0) ThrowLastError(path_);
+  placed_ = true;
+}
+
+void OutputFile::TakeBack() {
+  if (!placed_) return;
+  if (exchanged_) {
+    Exchange(temp_path_, path_);
+  } else {
+    rename(path_.c_str(), temp_path_.c_str());
+  }
+  placed_ = exchanged_ = false;
+}
+
+// The earlier file is removed under the temporary's name while it is still
+// held, so that its blocks are freed only once every file is in place.
+void OutputFile::Finish() {
+  BeforeCommitStep();
+  if (exchanged_) unlink(temp_path_.c_str());
   ForgetTemporary(temp_path_);
   temp_path_.clear();
 }
@@ -196,4 +334,34 @@ void OutputFile::PutInPlace() {
 void OutputFile::LetGoOfEarlier() {
   if (Fd(earlier_) >= 0) close(Fd(earlier_));
   earlier_ = -1;
+}
+
+// Opened as a shell's redirection opens it: a FIFO waits for its reader.
+void OutputFile::WriteThrough() {
+  const int from = Fd(handle_);
+  const int to = open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (to < 0) ThrowLastError(path_);
+  char buffer[64 * 1024];
+  bool failed = lseek(from, 0, SEEK_SET) != 0;
+  int error = errno;
+  for (ssize_t n; !failed && (n = read(from, buffer, sizeof buffer)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failed = true;
+      error = errno;
+      break;
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = write(to, buffer + done, n - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        failed = true;
+        error = w == 0 ? ENOSPC : errno;
+        break;
+      }
+      done += w;
+    }
+  }
+  close(to);
+  if (failed) ThrowFileError(error, path_);
 }

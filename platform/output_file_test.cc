@@ -3,8 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <thread>
 
 #include "platform/failure.h"
 #include "platform/full_disk_seam.h"
@@ -156,7 +160,85 @@ TEST(OutputFile, CommitTogetherPutsEveryFileInPlaceOrNone) {
     }
     EXPECT_EQ(dir.Read("b.bin"), "new b");
     EXPECT_EQ(dir.ListNames(), "a.bin b.bin");
+    EXPECT_EQ(dir.ListNames("a.bin"), "x");
   }
+}
+
+int fail_at_step = 0;
+int FailAtStep(int step) { return step == fail_at_step ? EIO : 0; }
+
+// Whichever step of a commit fails, the files already placed are taken
+// back: the targets are all new or all as they were, and nothing else is
+// left in the directory.
+TEST(OutputFile, AStepThatFailsTakesBackEveryFilePlacedBeforeIt) {
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    const ScopedUnnamedTemporaries temporaries(unnamed);
+    SetCommitStepHook(FailAtStep);
+    bool completed = false;
+    int failed = 0;
+    for (fail_at_step = 1; !completed && fail_at_step < 20; ++fail_at_step) {
+      SCOPED_TRACE("failing step " + std::to_string(fail_at_step));
+      TempDir dir;
+      dir.Write("a.bin", "old a");
+      dir.Write("b.bin", "old b");
+      try {
+        OutputFile a(dir.Path("a.bin"));
+        OutputFile b(dir.Path("b.bin"));
+        OutputFile c(dir.Path("c.bin"));
+        a.Write("new a", 5);
+        b.Write("new b", 5);
+        c.Write("new c", 5);
+        OutputFile::CommitTogether({&a, &b, &c});
+        completed = true;
+      } catch (const Failure& e) {
+        EXPECT_STREQ(e.what(), "I/O error 5");
+        ++failed;
+      }
+      if (completed) {
+        EXPECT_EQ(dir.ListNames(), "a.bin b.bin c.bin");
+        EXPECT_EQ(dir.Read("a.bin") + dir.Read("b.bin") + dir.Read("c.bin"),
+                  "new anew bnew c");
+      } else {
+        EXPECT_EQ(dir.ListNames(), "a.bin b.bin");
+        EXPECT_EQ(dir.Read("a.bin") + dir.Read("b.bin"), "old aold b");
+      }
+    }
+    SetCommitStepHook(nullptr);
+    EXPECT_TRUE(completed);
+    // Each file is put in place in a step of its own, and named in one
+    // before where it had no name.
+    EXPECT_EQ(failed, unnamed ? 6 : 3);
+  }
+}
+
+// A target that is no regular file is never replaced: a FIFO and a device
+// stay what they are and take the bytes once the commit has put the other
+// files in place.
+TEST(OutputFile, TargetsThatAreNoRegularFileAreWrittenThrough) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.Path("fifo").c_str(), 0644), 0);
+  dir.Write("a.bin", "old a");
+  std::string read;
+  std::thread reader([&] { read = dir.Read("fifo"); });
+  {
+    OutputFile a(dir.Path("a.bin"));
+    OutputFile fifo(dir.Path("fifo"));
+    OutputFile null("/dev/null");
+    a.Write("new a", 5);
+    fifo.Write("through", 7);
+    null.Write("nothing", 7);
+    OutputFile::CommitTogether({&fifo, &a, &null});
+  }
+  reader.join();
+  EXPECT_EQ(read, "through");
+  EXPECT_EQ(dir.Read("a.bin"), "new a");
+  struct stat st;
+  ASSERT_EQ(stat(dir.Path("fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_EQ(dir.ListNames(), "a.bin fifo");
 }
 
 std::size_t OpenDescriptors() {
@@ -168,13 +250,12 @@ std::size_t OpenDescriptors() {
   return count;
 }
 
-// The replaced targets are held across the renames without being opened for
-// real (a FIFO would block such an open), and let go of after: the commit
-// leaves no descriptor behind.
+// The replaced targets are held across the renames, and let go of after:
+// the commit leaves no descriptor behind.
 TEST(OutputFile, ReplacedTargetsAreLetGoOfAfterTheCommit) {
   TempDir dir;
   dir.Write("a.bin", std::string(100000, 'a'));
-  ASSERT_EQ(mkfifo(dir.Path("b.bin").c_str(), 0644), 0);
+  dir.Write("b.bin", "b");
   const std::size_t before = OpenDescriptors();
   {
     OutputFile a(dir.Path("a.bin"));
@@ -187,6 +268,29 @@ TEST(OutputFile, ReplacedTargetsAreLetGoOfAfterTheCommit) {
   EXPECT_EQ(dir.Read("a.bin"), "new a");
   EXPECT_EQ(dir.Read("b.bin"), "new b");
   EXPECT_EQ(dir.ListNames(), "a.bin b.bin");
+}
+
+// What a killed run left in the middle of its commit (a temporary with a
+// name, or an earlier output under a temporary's name) goes with the next
+// run that writes there; a name of a running process stays.
+TEST(OutputFile, TheLeftoversOfRunsThatEndedGoWithTheNextRun) {
+  TempDir dir;
+  const pid_t ended = [] {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+  }();
+  const std::string dead = ".plenkart-" + std::to_string(ended) + "-0.tmp";
+  const std::string alive = ".plenkart-1-0.tmp";  // init runs
+  dir.Write(dead, "left");
+  dir.Write(alive, "held");
+  dir.Write(".plenkart-x-0.tmp", "not ours");
+  {
+    OutputFile a(dir.Path("a.bin"));
+    OutputFile::CommitTogether({&a});
+  }
+  EXPECT_EQ(dir.ListNames(), ".plenkart-1-0.tmp .plenkart-x-0.tmp a.bin");
 }
 
 TEST(OutputFile, ANameWithANulByteIsRefused) {

@@ -64,14 +64,9 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   }
 }
 
-// Without a commit, a target moved aside comes back, and a new file already
-// in the target's place goes.
+// Without a commit, a target moved aside comes back.
 OutputFile::~OutputFile() {
   const DeferInterrupts deferred;
-  // Placed, but the commit did not end: another file of it failed.
-  if (placed_ && !temp_path_.empty()) {
-    MoveFileExW(WideName(path_).c_str(), WideName(temp_path_).c_str(), 0);
-  }
   if (handle_ != -1) CloseHandle(Handle(handle_));
   if (earlier_ != -1) {
     MarkForDeletion(Handle(earlier_), false);
@@ -128,9 +123,12 @@ void OutputFile::Name() {
   MarkForDeletion(h, true);
 }
 
+void OutputFile::CheckReplaceable() const {}
+
 // The temporary has had its name from the start; it loses its mark just
 // before it takes the target's name, which is free by now.
 void OutputFile::PutInPlace() {
+  if (const int error = BeforeCommitStep()) ThrowFileError(error, path_);
   const HANDLE h = Handle(handle_);
   if (vanishes_) {
     if (!MarkForDeletion(h, false)) ThrowLastError(path_);
@@ -145,12 +143,23 @@ void OutputFile::PutInPlace() {
   placed_ = true;
 }
 
+// Placed, but the commit did not end: another file of it failed.
+void OutputFile::TakeBack() {
+  if (!placed_) return;
+  MoveFileExW(WideName(path_).c_str(), WideName(temp_path_).c_str(), 0);
+  placed_ = false;
+}
+
 // Every file is in place: the earlier ones, marked for deletion, go as their
 // last handle closes.
-void OutputFile::LetGoOfEarlier() {
+void OutputFile::Finish() {
   if (earlier_ != -1) CloseHandle(Handle(earlier_));
   earlier_ = -1;
   aside_path_.clear();
   if (!temp_path_.empty()) ForgetTemporary(temp_path_);
   temp_path_.clear();
 }
+
+void OutputFile::LetGoOfEarlier() {}
+
+void OutputFile::WriteThrough() {}

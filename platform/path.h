@@ -41,8 +41,9 @@ std::string WithNativeSeparators(std::string path);
 
 /// The file that `path` finally names: while it is a symbolic link, the
 /// link's target, a relative one taken from the link's directory. A name that
-/// is no link, or a link to nothing, comes back as it is. On Windows links
-/// are not followed.
+/// is no link, or a link to nothing, comes back as it is, and so does a link
+/// whose text names nothing though the system opens it (/proc/self/fd/1 on a
+/// pipe). On Windows links are not followed.
 std::string FinalTarget(const std::string& path);
 
 /// `path` as a POSIX system takes it. A name holding a NUL byte fails with

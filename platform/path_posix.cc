@@ -76,7 +76,15 @@ std::string FinalTarget(const std::string& path) {
     }
     if (n < 0) ThrowLastError(path);
     const std::string link(buffer.data(), static_cast<std::size_t>(n));
-    target = link.front() == '/' ? link : DirectoryPrefix(target) + link;
+    std::string next =
+        link.front() == '/' ? link : DirectoryPrefix(target) + link;
+    // A link whose text names nothing, though the system opens what it
+    // stands for, is one of those the system resolves by other means
+    // (/proc/self/fd/1 reads "pipe:[N]"): it is the name to use.
+    if (lstat(next.c_str(), &st) != 0 && stat(target.c_str(), &st) == 0) {
+      return target;
+    }
+    target = std::move(next);
   }
   ThrowFileError(ELOOP, path);
 }
