@@ -10,14 +10,22 @@
 
 namespace {
 
-const std::string& ToolPath() {
+std::string CopyOf(const char* binary, const std::string& name) {
   static const TempDir dir;
-  static const std::string path = [] {
-    const std::string copy = dir.Path("plenkart");
-    std::filesystem::copy_file(PLENKART_BINARY, copy);
-    chmod(copy.c_str(), 0755);
-    return copy;
-  }();
+  const std::string copy = dir.Path(name);
+  std::filesystem::copy_file(binary, copy);
+  chmod(copy.c_str(), 0755);
+  return copy;
+}
+
+const std::string& ToolPath() {
+  static const std::string path = CopyOf(PLENKART_BINARY, "plenkart");
+  return path;
+}
+
+const std::string& SeamedToolPath() {
+  static const std::string path =
+      CopyOf(PLENKART_SEAMED_BINARY, "plenkart_seamed");
   return path;
 }
 
@@ -38,6 +46,23 @@ std::vector<std::string> ToolCommand(
     const std::vector<std::string>& arguments) {
   std::vector<std::string> argv = Wrapper();
   argv.push_back(ToolPath());
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return argv;
+}
+
+std::vector<std::string> SeamedToolCommand(
+    const std::vector<std::string>& arguments, const ToolSeams& seams) {
+  std::string words;
+  const auto add = [&words](const std::string& word) {
+    words += (words.empty() ? "" : ",") + word;
+  };
+  if (seams.named_temporaries) add("named-temporaries");
+  if (seams.fail_step > 0) add("fail-step=" + std::to_string(seams.fail_step));
+  if (seams.kill_step > 0) add("kill-step=" + std::to_string(seams.kill_step));
+  std::vector<std::string> argv = {"/usr/bin/env", "PLENKART_SEAMS=" + words};
+  const std::vector<std::string> wrapper = Wrapper();
+  argv.insert(argv.end(), wrapper.begin(), wrapper.end());
+  argv.push_back(SeamedToolPath());
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return argv;
 }

@@ -24,6 +24,17 @@ ChildResult RunTool(const std::vector<std::string>& arguments,
 /// `arguments`, for a child started by hand.
 std::vector<std::string> ToolCommand(const std::vector<std::string>& arguments);
 
+/// The seams of the tool's test build (test_support/seamed_tool.cc).
+struct ToolSeams {
+  bool named_temporaries = false;  // as on a file system without unnamed ones
+  int fail_step = 0;               // this step of the commit fails
+  int kill_step = 0;               // the process is killed before this step
+};
+
+/// The command line that runs the tool's test build with `seams` set.
+std::vector<std::string> SeamedToolCommand(
+    const std::vector<std::string>& arguments, const ToolSeams& seams);
+
 /// True when the tool runs under a wrapper, where resource limits would
 /// apply to the wrapper too.
 bool ToolIsWrapped();

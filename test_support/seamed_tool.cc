@@ -1,0 +1,46 @@
+// The tool with its test seams set from the environment, for tests that
+// need the real process (signals, kills, two runs at once): PLENKART_SEAMS
+// holds words separated by commas, each one of
+//   named-temporaries  temporaries get a name at once, as on a file system
+//                      without unnamed files
+//   fail-step=N        step N of the commit fails with an I/O error
+//   kill-step=N        the process is killed just before step N of the
+//                      commit
+// The product binary has no such switch.
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "driver/entry.h"
+#include "platform/output_file.h"
+#include "test_support/process_end.h"
+
+namespace {
+
+int fail_step = 0;
+int kill_step = 0;
+
+int AtCommitStep(int step) {
+  if (step == kill_step) EndThisProcessAtOnce();
+  return step == fail_step ? IoErrorForTests() : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::istringstream seams(std::getenv("PLENKART_SEAMS") != nullptr
+                               ? std::getenv("PLENKART_SEAMS")
+                               : "");
+  for (std::string seam; std::getline(seams, seam, ',');) {
+    const std::size_t equals = seam.find('=');
+    const std::string name = seam.substr(0, equals);
+    const int value =
+        equals == std::string::npos ? 0 : std::atoi(seam.c_str() + equals + 1);
+    if (name == "named-temporaries") AllowUnnamedTemporaries(false);
+    if (name == "fail-step") fail_step = value;
+    if (name == "kill-step") kill_step = value;
+  }
+  if (fail_step > 0 || kill_step > 0) SetCommitStepHook(AtCommitStep);
+  return ProgramMain(argc, argv);
+}
