@@ -414,14 +414,15 @@ TEST(EndToEnd, FailuresLeaveNoBrokenFile) {
        },
        true, kLoading + kBuilding + "Error - File access denied\r\n",
        "<missing>", "<missing>", ""},
-      {"layout wider than 65535",
+      {"layout one wider than 65535",
        [](const TempDir& d) {
+         d.Write("one.tga", PatternTGA(1, 1, 2).Bytes());
          d.Write("m.mrg",
-                 "$OUTPUTDIR=out\n$STRIP=s\n$CEL=wide.tga\n$CEL=c.tga\n");
+                 "$OUTPUTDIR=out\n$STRIP=s\n$CEL=wide.tga\n$CEL=one.tga\n");
        },
        false,
        kLoading + kBuilding +
-           "Error - Merged Image too large (65537 x 2), the limit is 65535 x "
+           "Error - Merged Image too large (65536 x 1), the limit is 65535 x "
            "65535 !\r\n",
        old_inc, old_tga, "m.INC m.TGA"},
       {"layout higher than 65535",

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -308,6 +309,10 @@ TEST(Faults, EveryFaultEndsCleanly) {
        },
        success, 0, Outputs::kBothNew, nullptr, false, false, "", false,
        ExpectTheTwoByTwoMerge},
+      {"memory runs out reading a merge file of 32 MiB",
+       [](const TempDir& d) { d.Write("m.mrg", std::string(32 << 20, ';')); },
+       failed_load + ErrorLine("Out of memory"), 1, Outputs::kUnchanged,
+       [] { Limit(RLIMIT_AS, rlim_t{24} << 20); }, false, true},
       {"merge file of 100,000 lines",
        [](const TempDir& d) {
          std::string text;
@@ -391,11 +396,11 @@ TEST(Faults, ACelChangedBetweenLoadAndSaveChangesNeitherOutput) {
   } cases[] = {
       {"deleted", [](const TempDir& d) { fs::remove(d.Path("cel.tga")); },
        "File not found",
-       "plenkart: m.mrg:3: cel.tga: No such file or directory\n"},
+       "plenkart: m.mrg:4: cel.tga: No such file or directory\n"},
       {"cut short",
        [&](const TempDir& d) { d.Write("cel.tga", cel.substr(0, 5000)); },
        "Read beyond end of file",
-       "plenkart: m.mrg:3: cel.tga: the file holds 5000 bytes, where its "
+       "plenkart: m.mrg:4: cel.tga: the file holds 5000 bytes, where its "
        "header promises 64 x 64 pixels ending at byte 12306\n"},
   };
   for (const auto& c : cases) {
@@ -404,8 +409,11 @@ TEST(Faults, ACelChangedBetweenLoadAndSaveChangesNeitherOutput) {
     PrepareOutputs(dir);
     dir.Write("cel.tga", cel);
     ASSERT_EQ(mkfifo(dir.Path("hold.tga").c_str(), 0666), 0);
+    // The changed cel is not the first: its own line is named.
+    dir.Write("small.tga", PatternTGA(2, 2, 3).Bytes());
     dir.Write("m.mrg",
-              "$OUTPUTDIR=out\n$STRIP=s\n$CEL=cel.tga\n$CEL=hold.tga\n");
+              "$OUTPUTDIR=out\n$STRIP=s\n$CEL=small.tga\n$CEL=cel.tga\n"
+              "$CEL=hold.tga\n");
     ChildOptions options;
     options.working_directory = dir.path();
     RunningChild child(ToolCommand({"m.mrg"}), options);
@@ -425,6 +433,51 @@ TEST(Faults, ACelChangedBetweenLoadAndSaveChangesNeitherOutput) {
     EXPECT_EQ(dir.Read("out/m.INC"), kOldInc);
     EXPECT_EQ(dir.Read("out/m.TGA"), kOldTga);
   }
+}
+
+// Whether each page of a file is in the system's cache.
+std::vector<bool> CachedPages(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  struct stat st;
+  fstat(fd, &st);
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t pages =
+      (static_cast<std::size_t>(st.st_size) + page - 1) / page;
+  void* map = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ,
+                   MAP_SHARED, fd, 0);
+  std::vector<unsigned char> resident(pages);
+  mincore(map, static_cast<std::size_t>(st.st_size), resident.data());
+  munmap(map, static_cast<std::size_t>(st.st_size));
+  close(fd);
+  std::vector<bool> cached;
+  for (const unsigned char r : resident) cached.push_back((r & 1) != 0);
+  return cached;
+}
+
+// A cel whose first pages alone are in the cache (as after a build that
+// read only its header, or memory pressure): the read that takes what is
+// cached stops within a row, and the rest of the rows must go on from the
+// byte where it stopped.
+TEST(Faults, ACelWhoseFirstPagesAloneAreCachedIsReadWhole) {
+  TempDir dir;
+  PrepareOutputs(dir);
+  const TGAFixture cel = PatternTGA(1000, 50, 1);  // rows of 3000 bytes
+  dir.Write("cel.tga", cel.Bytes());
+  WriteMerge(dir, "cel.tga");
+  const int fd = open(dir.Path("cel.tga").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  fsync(fd);
+  constexpr off_t kCachedBytes = 3 * 4096;
+  posix_fadvise(fd, kCachedBytes, 0, POSIX_FADV_DONTNEED);
+  close(fd);
+  const std::vector<bool> cached = CachedPages(dir.Path("cel.tga"));
+  if (!cached[0] || cached.back()) {
+    GTEST_SKIP() << "the file system keeps every page (tmpfs?)";
+  }
+  const ChildResult r = RunTool({"m.mrg"}, dir.path());
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_TRUE(dir.Read("out/m.TGA") ==
+              MergedHeader(1000, 50) + PatternPixels(1000, 50, 1));
 }
 
 // Interrupts on the real binary: the run ends by the same signal, leaves no
@@ -458,6 +511,35 @@ TEST(Interrupts, WhileLoadingNothingChanges) {
   }
 }
 
+// A signal that whoever started the tool ignores (nohup, trap '' HUP)
+// stays ignored: the run goes on to its end.
+TEST(Interrupts, ASignalTheCallerIgnoresStaysIgnored) {
+  if (ToolIsWrapped()) GTEST_SKIP() << "a wrapper would take the signals";
+  for (const int signal_number : kInterrupts) {
+    SCOPED_TRACE(strsignal(signal_number));
+    TempDir dir;
+    PrepareOutputs(dir);
+    ASSERT_EQ(mkfifo(dir.Path("cel.tga").c_str(), 0666), 0);
+    WriteMerge(dir, "cel.tga");
+    ChildOptions options;
+    options.working_directory = dir.path();
+    options.before_exec = [signal_number] { signal(signal_number, SIG_IGN); };
+    RunningChild child(ToolCommand({"m.mrg"}), options);
+    const int writer = open(dir.Path("cel.tga").c_str(), O_WRONLY);
+    ASSERT_TRUE(child.WaitForOutput(kLoading));
+    kill(child.pid(), signal_number);
+    const std::string cel = PatternTGA(2, 2, 1).Bytes();
+    EXPECT_EQ(write(writer, cel.data(), cel.size()),
+              static_cast<ssize_t>(cel.size()));
+    close(writer);
+    const ChildResult r = child.Wait();
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.out,
+              kBanner + kLoading + kBuilding + kSaving + "Completed.\r\n");
+    ExpectTheTwoByTwoMerge(dir);
+  }
+}
+
 // Bytes written so far to the largest file that process `pid` holds open in
 // `dir`, named or not: the image's temporary once the save is under way.
 std::uintmax_t LargestOpenFileIn(int pid, const std::string& dir) {
@@ -478,10 +560,21 @@ std::uintmax_t LargestOpenFileIn(int pid, const std::string& dir) {
 // The tool is caught with the image's temporary partly written: stopped
 // there, sent the signal, then let go. SIGKILL, which no process can catch,
 // leaves nothing either: the temporaries have no name before the commit.
+// Where the file system gives no unnamed files the temporaries have names
+// from the start, and the handler removes them.
 TEST(Interrupts, WhileSavingNeitherOutputChangesAndNothingIsLeft) {
   if (ToolIsWrapped()) GTEST_SKIP() << "a wrapper would take the signals";
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
-    SCOPED_TRACE(strsignal(signal_number));
+  struct Case {
+    int signal_number;
+    bool named;
+  };
+  for (const Case c :
+       {Case{SIGINT, false}, Case{SIGTERM, false}, Case{SIGHUP, false},
+        Case{SIGKILL, false}, Case{SIGINT, true}, Case{SIGTERM, true},
+        Case{SIGHUP, true}}) {
+    const int signal_number = c.signal_number;
+    SCOPED_TRACE(std::string(strsignal(signal_number)) +
+                 (c.named ? ", named temporaries" : ""));
     bool caught = false;
     // A sheet of 8192 x 8192 (192 MiB) takes a tenth of a second or more to
     // write; should a run still finish before it is caught, try again.
@@ -497,7 +590,9 @@ TEST(Interrupts, WhileSavingNeitherOutputChangesAndNothingIsLeft) {
       dir.Write("m.mrg", merge_file);
       ChildOptions options;
       options.working_directory = dir.path();
-      RunningChild child(ToolCommand({"m.mrg"}), options);
+      RunningChild child(
+          SeamedToolCommand({"m.mrg"}, {.named_temporaries = c.named}),
+          options);
       ASSERT_TRUE(child.WaitForOutput(kSaving));
       // Polled until the image's temporary holds a few MiB; a run that ends
       // first closes it, and the wait gives up.
