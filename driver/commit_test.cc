@@ -123,21 +123,28 @@ TEST(Commit, AStepThatFailsLeavesTheEarlierFiles) {
 // user; the include file belongs to root.
 TEST(Commit, ASharedFolderWhereAnOutputIsAnotherUsersChangesNothing) {
   if (!RunningAsRoot()) GTEST_SKIP() << "needs root to own a file of another";
-  TempDir dir;
-  Prepare(dir);
-  ASSERT_EQ(chmod(dir.Path("out").c_str(), 01777), 0);
-  for (const std::string& name : kOutputs) {
-    chmod(dir.Path(name).c_str(), 0666);  // writable by all, root's own
+  for (const bool exchange : {true, false}) {
+    SCOPED_TRACE(exchange ? "names traded" : "a file system that cannot");
+    TempDir dir;
+    Prepare(dir);
+    ASSERT_EQ(chmod(dir.Path("out").c_str(), 01777), 0);
+    for (const std::string& name : kOutputs) {
+      chmod(dir.Path(name).c_str(), 0666);  // writable by all, root's own
+    }
+    ASSERT_EQ(chown(dir.Path("out/m.TGA").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(dir.Path("out/m.d").c_str(), 65534, 65534), 0);
+    ChildOptions options;
+    options.working_directory = dir.path();
+    options.unprivileged = true;
+    const ChildResult r = RunChild(
+        SeamedToolCommand(kArguments, {.no_exchange = !exchange}), options);
+    EXPECT_EQ(r.out, kBanner + kLoading + kBuilding + SavingLine("out/m") +
+                         ErrorLine("File access denied"));
+    EXPECT_EQ(r.err, "plenkart: m.mrg:1: out/m.INC: Operation not permitted\n");
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(dir.ListNames("out"), "m.INC m.TGA m.d");
+    EXPECT_EQ(NewOnes(dir), "");
   }
-  ASSERT_EQ(chown(dir.Path("out/m.TGA").c_str(), 65534, 65534), 0);
-  ASSERT_EQ(chown(dir.Path("out/m.d").c_str(), 65534, 65534), 0);
-  const ChildResult r = RunTool(kArguments, dir.path(), true);
-  EXPECT_EQ(r.out, kBanner + kLoading + kBuilding + SavingLine("out/m") +
-                       ErrorLine("File access denied"));
-  EXPECT_EQ(r.err, "plenkart: m.mrg:1: out/m.INC: Operation not permitted\n");
-  EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(dir.ListNames("out"), "m.INC m.TGA m.d");
-  EXPECT_EQ(NewOnes(dir), "");
 }
 
 }  // namespace

@@ -90,6 +90,11 @@ class OutputFile {
 /// system allows it (the default), or always get one at once.
 void AllowUnnamedTemporaries(bool allowed);
 
+/// Test seam: whether files may trade names in a commit where the file
+/// system allows it (the default), or never, as on a file system that
+/// cannot.
+void AllowExchangedNames(bool allowed);
+
 /// Test seam: called with the number of each step of a commit that changes
 /// the file system, counted from 1 in every commit, just before the step;
 /// an error code it returns makes the step fail with it, 0 lets it go on.

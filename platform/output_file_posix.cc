@@ -18,6 +18,7 @@
 namespace {
 
 bool unnamed_allowed = true;
+bool exchange_allowed = true;
 
 // Bytes written before their write-back is started, where it is started
 // early.
@@ -159,6 +160,10 @@ void RemoveTemporary(const std::string& temp_path) {
 // cannot (errno then says why).
 bool Exchange(const std::string& a, const std::string& b) {
 #ifdef RENAME_EXCHANGE
+  if (!exchange_allowed) {
+    errno = EINVAL;
+    return false;
+  }
   return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) ==
          0;
 #else
@@ -175,6 +180,8 @@ bool CannotExchange(int error) {
 }  // namespace
 
 void AllowUnnamedTemporaries(bool allowed) { unnamed_allowed = allowed; }
+
+void AllowExchangedNames(bool allowed) { exchange_allowed = allowed; }
 
 // Through symbolic links: the link stays, and the file it names is replaced.
 OutputFile::OutputFile(std::string path) : path_(FinalTarget(path)) {

@@ -3,11 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "platform/failure.h"
@@ -189,7 +191,8 @@ TEST(OutputFile, AStepThatFailsTakesBackEveryFilePlacedBeforeIt) {
         a.Write("new a", 5);
         b.Write("new b", 5);
         c.Write("new c", 5);
-        OutputFile::CommitTogether({&a, &b, &c});
+        // The new file first: a later failure must remove it again.
+        OutputFile::CommitTogether({&c, &a, &b});
         completed = true;
       } catch (const Failure& e) {
         EXPECT_STREQ(e.what(), "I/O error 5");
@@ -214,21 +217,25 @@ TEST(OutputFile, AStepThatFailsTakesBackEveryFilePlacedBeforeIt) {
 
 // A target that is no regular file is never replaced: a FIFO and a device
 // stay what they are and take the bytes once the commit has put the other
-// files in place.
+// files in place. The device is a null device of the test's own (made where
+// the tests run as root), never the system's: a fault here would replace it.
 TEST(OutputFile, TargetsThatAreNoRegularFileAreWrittenThrough) {
   TempDir dir;
   ASSERT_EQ(mkfifo(dir.Path("fifo").c_str(), 0644), 0);
+  const bool device =
+      mknod(dir.Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
   dir.Write("a.bin", "old a");
   std::string read;
   std::thread reader([&] { read = dir.Read("fifo"); });
   {
     OutputFile a(dir.Path("a.bin"));
     OutputFile fifo(dir.Path("fifo"));
-    OutputFile null("/dev/null");
+    std::unique_ptr<OutputFile> null;
+    if (device) null = std::make_unique<OutputFile>(dir.Path("null"));
     a.Write("new a", 5);
     fifo.Write("through", 7);
-    null.Write("nothing", 7);
-    OutputFile::CommitTogether({&fifo, &a, &null});
+    if (null) null->Write("nothing", 7);
+    OutputFile::CommitTogether({&fifo, &a, null.get()});
   }
   reader.join();
   EXPECT_EQ(read, "through");
@@ -236,9 +243,11 @@ TEST(OutputFile, TargetsThatAreNoRegularFileAreWrittenThrough) {
   struct stat st;
   ASSERT_EQ(stat(dir.Path("fifo").c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
-  ASSERT_EQ(stat("/dev/null", &st), 0);
-  EXPECT_TRUE(S_ISCHR(st.st_mode));
-  EXPECT_EQ(dir.ListNames(), "a.bin fifo");
+  if (device) {
+    ASSERT_EQ(stat(dir.Path("null").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+  }
+  EXPECT_EQ(dir.ListNames(), device ? "a.bin fifo null" : "a.bin fifo");
 }
 
 std::size_t OpenDescriptors() {

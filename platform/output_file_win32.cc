@@ -36,6 +36,8 @@ std::string FreshName(const std::string& directory, const char* suffix) {
 
 void AllowUnnamedTemporaries(bool allowed) { delete_pending_allowed = allowed; }
 
+void AllowExchangedNames(bool) {}
+
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   const DWORD attributes = GetFileAttributesW(WideName(path_).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES &&

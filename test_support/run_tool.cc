@@ -57,6 +57,7 @@ std::vector<std::string> SeamedToolCommand(
     words += (words.empty() ? "" : ",") + word;
   };
   if (seams.named_temporaries) add("named-temporaries");
+  if (seams.no_exchange) add("no-exchange");
   if (seams.fail_step > 0) add("fail-step=" + std::to_string(seams.fail_step));
   if (seams.kill_step > 0) add("kill-step=" + std::to_string(seams.kill_step));
   std::vector<std::string> argv = {"/usr/bin/env", "PLENKART_SEAMS=" + words};

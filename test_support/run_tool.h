@@ -27,8 +27,9 @@ std::vector<std::string> ToolCommand(const std::vector<std::string>& arguments);
 /// The seams of the tool's test build (test_support/seamed_tool.cc).
 struct ToolSeams {
   bool named_temporaries = false;  // as on a file system without unnamed ones
-  int fail_step = 0;               // this step of the commit fails
-  int kill_step = 0;               // the process is killed before this step
+  bool no_exchange = false;  // as on a file system where names cannot trade
+  int fail_step = 0;         // this step of the commit fails
+  int kill_step = 0;         // the process is killed before this step
 };
 
 /// The command line that runs the tool's test build with `seams` set.

@@ -3,6 +3,8 @@
 // holds words separated by commas, each one of
 //   named-temporaries  temporaries get a name at once, as on a file system
 //                      without unnamed files
+//   no-exchange        no two files trade names, as on a file system that
+//                      cannot
 //   fail-step=N        step N of the commit fails with an I/O error
 //   kill-step=N        the process is killed just before step N of the
 //                      commit
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
     const int value =
         equals == std::string::npos ? 0 : std::atoi(seam.c_str() + equals + 1);
     if (name == "named-temporaries") AllowUnnamedTemporaries(false);
+    if (name == "no-exchange") AllowExchangedNames(false);
     if (name == "fail-step") fail_step = value;
     if (name == "kill-step") kill_step = value;
   }
