@@ -84,6 +84,12 @@ TEST(EndToEnd, LoadingFailures) {
       {"cel.mrg", "File not found",
        "plenkart: cel.mrg:2: absent.tga: No such file or directory\n"},
   };
+  // Earlier outputs of each stay as they were.
+  for (const char* stem : {"absent", "token", "cel"}) {
+    dir.Write(std::string(stem) + ".INC", "earlier");
+    dir.Write(std::string(stem) + ".TGA", "earlier");
+  }
+  const std::string listing = dir.ListNames();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.merge_file);
     const ChildResult r = RunTool({c.merge_file}, dir.path());
@@ -91,7 +97,11 @@ TEST(EndToEnd, LoadingFailures) {
     EXPECT_EQ(r.err, c.diagnostic);
     EXPECT_EQ(r.exit_status, 1);
   }
-  EXPECT_EQ(dir.ListNames(), "cel.mrg token.mrg");
+  EXPECT_EQ(dir.ListNames(), listing);
+  for (const char* stem : {"absent", "token", "cel"}) {
+    EXPECT_EQ(dir.Read(std::string(stem) + ".INC"), "earlier");
+    EXPECT_EQ(dir.Read(std::string(stem) + ".TGA"), "earlier");
+  }
 }
 
 // `utf8` as UTF-16 bytes with its byte-order mark.
@@ -437,31 +447,38 @@ TEST(EndToEnd, FailuresLeaveNoBrokenFile) {
            "65535 !\r\n",
        old_inc, old_tga, "m.INC m.TGA"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    fs::create_directory(dir.Path("out"));
-    chmod(dir.Path("out").c_str(), 0777);
-    dir.Write("out/m.INC", old_inc);
-    dir.Write("out/m.TGA", old_tga);
-    chmod(dir.Path("out/m.INC").c_str(), 0666);
-    chmod(dir.Path("out/m.TGA").c_str(), 0666);
-    dir.Write("c.tga", PatternTGA(2, 2, 1).Bytes());
-    dir.Write("wide.tga", PatternTGA(65535, 1, 1).Bytes());
-    dir.Write("high.tga", PatternTGA(1, 65534, 1).Bytes());
-    dir.Write("m.mrg", "$OUTPUTDIR=out\n$STRIP=s\n$CEL=c.tga\n");
-    c.prepare(dir);
-    const ChildResult r = RunTool({"m.mrg"}, dir.path(), c.unprivileged);
-    EXPECT_EQ(r.out, kBanner + c.after_banner);
-    EXPECT_TRUE(IsOneDiagnosticLine(r.err, "m.mrg")) << r.err;
-    EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(Contents(dir, "out/m.INC"), c.inc);
-    EXPECT_EQ(Contents(dir, "out/m.TGA"), c.tga);
-    if (c.listing != nullptr) {
-      EXPECT_EQ(dir.ListNames("out"), c.listing);
+  // Also with temporaries that have names from the start, as where the file
+  // system gives no unnamed ones: none may be left.
+  for (const bool named : {false, true})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (named ? ", named temporaries" : ""));
+      TempDir dir;
+      fs::create_directory(dir.Path("out"));
+      chmod(dir.Path("out").c_str(), 0777);
+      dir.Write("out/m.INC", old_inc);
+      dir.Write("out/m.TGA", old_tga);
+      chmod(dir.Path("out/m.INC").c_str(), 0666);
+      chmod(dir.Path("out/m.TGA").c_str(), 0666);
+      dir.Write("c.tga", PatternTGA(2, 2, 1).Bytes());
+      dir.Write("wide.tga", PatternTGA(65535, 1, 1).Bytes());
+      dir.Write("high.tga", PatternTGA(1, 65534, 1).Bytes());
+      dir.Write("m.mrg", "$OUTPUTDIR=out\n$STRIP=s\n$CEL=c.tga\n");
+      c.prepare(dir);
+      ChildOptions options;
+      options.working_directory = dir.path();
+      options.unprivileged = c.unprivileged;
+      const ChildResult r = RunChild(
+          SeamedToolCommand({"m.mrg"}, {.named_temporaries = named}), options);
+      EXPECT_EQ(r.out, kBanner + c.after_banner);
+      EXPECT_TRUE(IsOneDiagnosticLine(r.err, "m.mrg")) << r.err;
+      EXPECT_EQ(r.exit_status, 1);
+      EXPECT_EQ(Contents(dir, "out/m.INC"), c.inc);
+      EXPECT_EQ(Contents(dir, "out/m.TGA"), c.tga);
+      if (c.listing != nullptr) {
+        EXPECT_EQ(dir.ListNames("out"), c.listing);
+      }
+      chmod(dir.Path("out").c_str(), 0777);
     }
-    chmod(dir.Path("out").c_str(), 0777);
-  }
 }
 
 TEST(EndToEnd, ExactlyTheLimitPassesAndAReadOnlyCelLoads) {

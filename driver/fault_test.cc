@@ -323,52 +323,57 @@ TEST(Faults, EveryFaultEndsCleanly) {
        Outputs::kUnchanged},
   };
   std::string skipped;
-  for (const FaultCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.native_only && (kSanitized || ToolIsWrapped())) continue;
-    TempDir dir;
-    fs::create_directory(dir.Path("out"));
-    std::unique_ptr<SmallDisk> disk;
-    if (c.needs_small_disk) {
-      disk = std::make_unique<SmallDisk>(dir.Path("out"));
-      if (!disk->mounted()) {
-        // The same path is covered in-process by the full-disk seam.
-        skipped += std::string(skipped.empty() ? "" : "; ") + c.name;
-        continue;
+  // Also with temporaries that have names from the start, as where the file
+  // system gives no unnamed ones: none may be left.
+  for (const bool named : {false, true})
+    for (const FaultCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (named ? ", named temporaries" : ""));
+      if (c.native_only && (kSanitized || ToolIsWrapped())) continue;
+      TempDir dir;
+      fs::create_directory(dir.Path("out"));
+      std::unique_ptr<SmallDisk> disk;
+      if (c.needs_small_disk) {
+        disk = std::make_unique<SmallDisk>(dir.Path("out"));
+        if (!disk->mounted()) {
+          // The same path is covered in-process by the full-disk seam.
+          if (!named)
+            skipped += std::string(skipped.empty() ? "" : "; ") + c.name;
+          continue;
+        }
       }
-    }
-    chmod(dir.Path("out").c_str(), 0777);
-    dir.Write("out/m.INC", kOldInc);
-    dir.Write("out/m.TGA", kOldTga);
-    c.prepare(dir);
-    const std::string listing = dir.ListNames("out");
+      chmod(dir.Path("out").c_str(), 0777);
+      dir.Write("out/m.INC", kOldInc);
+      dir.Write("out/m.TGA", kOldTga);
+      c.prepare(dir);
+      const std::string listing = dir.ListNames("out");
 
-    ChildOptions options;
-    options.working_directory = dir.path();
-    options.before_exec = c.limit;
-    options.stdout_path = c.stdout_path;
-    options.closed_pipe = c.closed_pipe;
-    options.closed = c.closed_stdout;
-    const ChildResult r = RunTool({"m.mrg"}, options);
-    EXPECT_EQ(r.signal, 0);
-    const bool lines_lost =
-        c.closed_pipe || c.closed_stdout || !c.stdout_path.empty();
-    EXPECT_EQ(r.out, lines_lost ? "" : kBanner + c.after_banner);
-    if (c.after_banner.find("Error - ") == std::string::npos) {
-      EXPECT_EQ(r.err, "");
-    } else {
-      EXPECT_TRUE(IsOneDiagnosticLine(r.err, "m.mrg")) << r.err;
+      ChildOptions options;
+      options.working_directory = dir.path();
+      options.before_exec = c.limit;
+      options.stdout_path = c.stdout_path;
+      options.closed_pipe = c.closed_pipe;
+      options.closed = c.closed_stdout;
+      const ChildResult r = RunChild(
+          SeamedToolCommand({"m.mrg"}, {.named_temporaries = named}), options);
+      EXPECT_EQ(r.signal, 0);
+      const bool lines_lost =
+          c.closed_pipe || c.closed_stdout || !c.stdout_path.empty();
+      EXPECT_EQ(r.out, lines_lost ? "" : kBanner + c.after_banner);
+      if (c.after_banner.find("Error - ") == std::string::npos) {
+        EXPECT_EQ(r.err, "");
+      } else {
+        EXPECT_TRUE(IsOneDiagnosticLine(r.err, "m.mrg")) << r.err;
+      }
+      EXPECT_EQ(r.exit_status, c.exit_status);
+      EXPECT_EQ(dir.ListNames("out"), listing);  // no temporary left
+      if (c.outputs == Outputs::kUnchanged) {
+        EXPECT_EQ(dir.Read("out/m.INC"), kOldInc);
+        EXPECT_EQ(dir.Read("out/m.TGA"), kOldTga);
+      }
+      // A case whose outputs are new says what they hold.
+      EXPECT_EQ(c.check != nullptr, c.outputs == Outputs::kBothNew);
+      if (c.check) c.check(dir);
     }
-    EXPECT_EQ(r.exit_status, c.exit_status);
-    EXPECT_EQ(dir.ListNames("out"), listing);  // no temporary left
-    if (c.outputs == Outputs::kUnchanged) {
-      EXPECT_EQ(dir.Read("out/m.INC"), kOldInc);
-      EXPECT_EQ(dir.Read("out/m.TGA"), kOldTga);
-    }
-    // A case whose outputs are new says what they hold.
-    EXPECT_EQ(c.check != nullptr, c.outputs == Outputs::kBothNew);
-    if (c.check) c.check(dir);
-  }
   if (!skipped.empty()) {
     GTEST_SKIP() << "a tmpfs cannot be mounted here (not root, or no mount "
                     "rights), so these cases did not run: "

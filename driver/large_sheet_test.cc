@@ -12,11 +12,12 @@
 
 namespace {
 
-// One strip of 5,000 cels of 1 x 5,000, each in a file of its own, with only
-// 16 descriptors allowed: every band reads every cel, and the cels must be
-// reopened in turn rather than held open.
-TEST(LargeSheet, FiveThousandTallCelsThroughSixteenDescriptors) {
-  constexpr int kCels = 5000;
+// One strip of 40 cels of 1 x 40,000, each in a file of its own, with only
+// 16 descriptors allowed: the sheet takes three bands, every band reads every
+// cel, and the cels must be reopened in turn rather than held open.
+TEST(LargeSheet, FortyTallCelsThroughSixteenDescriptors) {
+  constexpr int kCels = 40;
+  constexpr int kHeight = 40000;
   TempDir dir;
   std::string merge_file = "$STRIP=s\n";
   std::vector<Placement> placements;
@@ -26,9 +27,9 @@ TEST(LargeSheet, FiveThousandTallCelsThroughSixteenDescriptors) {
     std::string name = "c";
     name += std::to_string(i);
     name += ".tga";
-    dir.Write(name, PatternTGA(1, kCels, i, i % 2 == 0).Bytes());
+    dir.Write(name, PatternTGA(1, kHeight, i, i % 2 == 0).Bytes());
     merge_file += "$CEL=" + name + "\n";
-    placements.push_back({i, 0, 1, kCels, i});
+    placements.push_back({i, 0, 1, kHeight, i});
   }
   dir.Write("m.mrg", merge_file);
   const ChildResult r = RunTool({"m.mrg"}, dir.path(), false, [] {
@@ -37,8 +38,8 @@ TEST(LargeSheet, FiveThousandTallCelsThroughSixteenDescriptors) {
   });
   EXPECT_EQ(r.out, SuccessLines(dir.path() + "/m"));
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_TRUE(dir.Read("m.TGA") ==
-              MergedHeader(kCels, kCels) + Compose(kCels, kCels, placements))
+  EXPECT_TRUE(dir.Read("m.TGA") == MergedHeader(kCels, kHeight) +
+                                       Compose(kCels, kHeight, placements))
       << "the merged image differs from the composition";
 }
 

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 
 #include "platform/failure.h"
@@ -363,6 +366,11 @@ TEST(TTGALoader, TypeAndDepthMessagesNameTheFileAsGiven) {
 
 const std::string kCorpus = PLENKART_SOURCE_DIR "/testdata/tga/";
 
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 TEST(TTGALoader, FilesWrittenByOtherTools) {
   const struct {
     const char* file;
@@ -400,9 +408,12 @@ TEST(TTGALoader, FilesWrittenByOtherTools) {
     const std::string pixels = PixelsOf(*image);
     EXPECT_EQ(pixels.size(), std::size_t(c.width) * c.height * 3);
     if (pixels.empty()) continue;  // nothing for a decoder to show
-    // A picture that reads the same both ways could not show the bit.
+    // A picture that reads the same both ways could not show the bit; the
+    // picture as ImageMagick and Pillow drew it is recorded beside the file.
     if (c.right_to_left) {
       EXPECT_NE(pixels, MirrorRows(pixels, c.width));
+      const std::string recorded = std::string(c.file, std::strlen(c.file) - 4);
+      EXPECT_EQ(pixels, ReadFile(kCorpus + recorded + ".bgr"));
     }
     for (const ImageDecoder& decoder : decoders) {
       std::string decoded = decoder.decode(path);

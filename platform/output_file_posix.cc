@@ -218,8 +218,10 @@ OutputFile::OutputFile(std::string path) : path_(FinalTarget(path)) {
     const int error = errno;
     close(Fd(handle_));
     handle_ = -1;
-    if (!temp_path_.empty()) RemoveTemporary(temp_path_);
-    temp_path_.clear();
+    if (!temp_path_.empty()) {
+      RemoveTemporary(temp_path_);
+      temp_path_.clear();
+    }
     ThrowFileError(error, path_);
   }
 }

@@ -41,16 +41,20 @@ TEST(OutputFile, CommitReplacesTheTarget) {
 }
 
 TEST(OutputFile, WithoutCommitTheTargetStaysAndNoTemporaryRemains) {
-  TempDir dir;
-  dir.Write("out.bin", "old");
-  {
-    OutputFile file(dir.Path("out.bin"));
-    file.Write("half", 4);
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    const ScopedUnnamedTemporaries temporaries(unnamed);
+    TempDir dir;
+    dir.Write("out.bin", "old");
+    {
+      OutputFile file(dir.Path("out.bin"));
+      file.Write("half", 4);
+    }
+    EXPECT_EQ(dir.Read("out.bin"), "old");
+    EXPECT_EQ(dir.ListNames(), "out.bin");
+    { OutputFile file(dir.Path("new.bin")); }
+    EXPECT_EQ(dir.ListNames(), "out.bin");
   }
-  EXPECT_EQ(dir.Read("out.bin"), "old");
-  EXPECT_EQ(dir.ListNames(), "out.bin");
-  { OutputFile file(dir.Path("new.bin")); }
-  EXPECT_EQ(dir.ListNames(), "out.bin");
 }
 
 TEST(OutputFile, NewFileGetsTheUmaskAndReplacedFileKeepsItsBits) {
@@ -90,19 +94,23 @@ TEST(OutputFile, RefusedTargets) {
 }
 
 TEST(OutputFile, AFullDiskFailsAndLeavesTheTargetAsItWas) {
-  TempDir dir;
-  dir.Write("out.bin", "old");
-  SimulateFullDiskAfter(5);
-  EXPECT_THAT(
-      [&] {
-        OutputFile file(dir.Path("out.bin"));
-        file.Write("1234", 4);
-        file.Write("5678", 4);
-      },
-      ThrowsMessage<Failure>(StrEq("Disk full")));
-  SimulateFullDiskAfter(std::nullopt);
-  EXPECT_EQ(dir.Read("out.bin"), "old");
-  EXPECT_EQ(dir.ListNames(), "out.bin");
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    const ScopedUnnamedTemporaries temporaries(unnamed);
+    TempDir dir;
+    dir.Write("out.bin", "old");
+    SimulateFullDiskAfter(5);
+    EXPECT_THAT(
+        [&] {
+          OutputFile file(dir.Path("out.bin"));
+          file.Write("1234", 4);
+          file.Write("5678", 4);
+        },
+        ThrowsMessage<Failure>(StrEq("Disk full")));
+    SimulateFullDiskAfter(std::nullopt);
+    EXPECT_EQ(dir.Read("out.bin"), "old");
+    EXPECT_EQ(dir.ListNames(), "out.bin");
+  }
 }
 
 // Until the commit, the directory holds nothing new where the file system
