@@ -108,7 +108,10 @@ TEST(Commit, AStepThatFailsLeavesTheEarlierFiles) {
       EXPECT_EQ(r.exit_status, 1);
       EXPECT_EQ(r.out, kBanner + kLoading + kBuilding + SavingLine("out/m") +
                            ErrorLine("I/O error 5"));
-      EXPECT_TRUE(IsOneDiagnosticLine(r.err, "m.mrg")) << r.err;
+      // The dependency file's steps are named by the option.
+      EXPECT_TRUE(IsOneDiagnosticLine(r.err, "m.mrg") ||
+                  r.err.rfind("plenkart: --depfile out/m.d: ", 0) == 0)
+          << r.err;
       EXPECT_EQ(NewOnes(dir), "");
       ASSERT_LT(step, 30);
     }

@@ -53,7 +53,8 @@ TEST(EndToEnd, UsageForAnyOtherArgumentCount) {
     const ChildResult r = RunTool(c.arguments, dir.path());
     EXPECT_EQ(r.out, kBanner + kUsage);
     EXPECT_EQ(r.err, "plenkart: one merge file is needed, and " +
-                         std::to_string(c.counted) + " are given\n");
+                         std::to_string(c.counted) +
+                         " are given (plenkart --help lists the options)\n");
     EXPECT_EQ(r.exit_status, 2);
   }
   EXPECT_EQ(dir.ListNames(), "");

@@ -6,9 +6,9 @@
 
 #include "merge/merge_job.h"
 
-/// What the command line asks for. Options begin with "--" and may stand
-/// anywhere before a "--", which ends them; every other argument is a merge
-/// file.
+/// What the command line asks for. Options begin with "--" (and "-h" is
+/// "--help") and may stand anywhere before a "--", which ends them; every
+/// other argument is a merge file, counted up to the first empty one.
 struct CommandLine {
   enum class Action { kMerge, kHelp, kVersion, kUsage };
   Action action = Action::kMerge;

@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -24,18 +25,26 @@ void PrintOptions(std::ostream& out) {
   WriteLine(out, "");
   WriteLine(out, "Options:");
   WriteLine(out,
-            "  --depfile FILE  also write FILE, a Make rule naming the merge "
-            "file and");
+            "  --output-dir DIR  write the outputs into DIR, made when "
+            "missing, whatever");
+  WriteLine(out, "                    the merge file's $OUTPUTDIR says");
   WriteLine(out,
-            "                  every cel as what the outputs are made from");
+            "  --depfile FILE    also write FILE, a Make rule naming the "
+            "merge file and");
   WriteLine(out,
-            "  --strict        fail on strip names Pascal refuses, constants "
-            "declared");
+            "                    every cel as what the outputs are made from");
   WriteLine(out,
-            "                  twice, no strip, and blanks before a \"$\"");
-  WriteLine(out, "  --help          print this text");
-  WriteLine(out, "  --version       print the version line");
-  WriteLine(out, "  --              end the options");
+            "  --strict          fail on what the merge file's rules let "
+            "through: strip");
+  WriteLine(out,
+            "                    names Pascal refuses, constants declared "
+            "twice, strips");
+  WriteLine(out,
+            "                    without cels, tokens without \"$\", blanks "
+            "before \"$\"");
+  WriteLine(out, "  -h, --help        print this text");
+  WriteLine(out, "  --version         print the version line");
+  WriteLine(out, "  --                end the options");
 }
 
 void RunPhases(TMerge& merge, const std::string& merge_file,
@@ -50,15 +59,37 @@ void RunPhases(TMerge& merge, const std::string& merge_file,
 }
 
 // "plenkart: sheet.mrg:4: art/nope.tga: No such file or directory".
-std::string Diagnostic(const std::string& merge_file, std::optional<int> line,
-                       const Failure& failure) {
-  std::string text = std::string("plenkart: ").append(merge_file);
-  if (line) text.append(":").append(std::to_string(*line));
+std::string Diagnostic(const FailureSource& source, const Failure& failure) {
+  std::string text = std::string("plenkart: ").append(source.name);
+  if (source.line) text.append(":").append(std::to_string(*source.line));
   text += ": ";
-  if (!failure.File().empty() && failure.File() != merge_file) {
+  if (!failure.File().empty() && failure.File() != source.file) {
     text.append(failure.File()).append(": ");
   }
   return text.append(failure.Reason());
+}
+
+// The line as one line of plain text: control characters in names (a
+// newline, an escape sequence) are shown escaped, so that nothing can end
+// the line early or reach the terminal as a command.
+std::string OneLine(std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      out.append("\\x").append(1, kHex[byte >> 4]).append(1, kHex[byte & 15]);
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -77,16 +108,18 @@ ExitStatus Run(const std::vector<std::string>& arguments, std::ostream& out,
     case CommandLine::Action::kUsage:
       PrintUsage(out);
       WriteDiagnostic(diagnostics,
-                      std::string("plenkart: ").append(command.problem));
+                      OneLine("plenkart: " + command.problem +
+                              " (plenkart --help lists the options)"));
       return kExitUsage;
     case CommandLine::Action::kMerge:
       break;
   }
   const std::string& merge_file = command.merge_files.front();
-  TMerge merge(command.options);
+  std::unique_ptr<TMerge> merge;
   std::optional<Failure> failure;
   try {
-    RunPhases(merge, merge_file, out);
+    merge = std::make_unique<TMerge>(command.options);
+    RunPhases(*merge, merge_file, out);
   } catch (const Failure& e) {
     failure = e;
   } catch (const std::bad_alloc&) {
@@ -94,7 +127,9 @@ ExitStatus Run(const std::vector<std::string>& arguments, std::ostream& out,
   }
   if (!failure) return kExitSuccess;
   WriteLine(out, std::string("Error - ") + failure->what());
-  WriteDiagnostic(diagnostics,
-                  Diagnostic(merge_file, merge.LineOf(*failure), *failure));
+  const FailureSource source =
+      merge ? merge->SourceOf(*failure)
+            : FailureSource{merge_file, std::nullopt, merge_file};
+  WriteDiagnostic(diagnostics, OneLine(Diagnostic(source, *failure)));
   return kExitFailure;
 }

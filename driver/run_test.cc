@@ -16,7 +16,8 @@ TEST(Run, WrongArgumentCountPrintsUsage) {
     EXPECT_EQ(out.str(), kBanner + kUsage);
     EXPECT_EQ(errors.str(), "plenkart: one merge file is needed, and " +
                                 std::to_string(arguments.size()) +
-                                " are given\n");
+                                " are given (plenkart --help lists the "
+                                "options)\n");
   }
 }
 

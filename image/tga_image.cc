@@ -79,8 +79,8 @@ std::unique_ptr<TTGALoader> TTGALoader::CreateFromFile(
   const std::uint64_t offset = TGAPixelDataOffset(header);
   const std::uint64_t pixel_bytes = TGAPixelBytes(header);
   const auto make = [&](std::unique_ptr<std::uint8_t[]> kept) {
-    auto image =
-        std::make_unique<TTGALoader>(Key(), header, file_name, std::move(kept));
+    auto image = std::make_unique<TTGALoader>(Key(), header, file_name,
+                                              file.Identity(), std::move(kept));
     if (image->kept_) {
       const std::size_t row_bytes = std::size_t{header.Width} * 3;
       if (image->BottomFirst()) {

@@ -9,6 +9,7 @@
 
 #include "image/kept_pixels.h"
 #include "image/tga_header.h"
+#include "platform/file_identity.h"
 #include "platform/file_range.h"
 #include "platform/input_file_cache.h"
 
@@ -37,6 +38,8 @@ class TTGALoader {
   int Width() const { return header_.Width; }
   /// The name it was loaded from, as given.
   const std::string& FileName() const { return file_name_; }
+  /// The file it was loaded from.
+  const FileIdentity& Identity() const { return identity_; }
   int Height() const { return header_.Height; }
 
   /// Puts rows [first_row, first_row + row_count) at `to`, row i at
@@ -59,9 +62,11 @@ class TTGALoader {
 
  public:
   TTGALoader(Key, const TTGAHeader& header, std::string file_name,
+             const FileIdentity& identity,
              std::unique_ptr<std::uint8_t[]> kept)
       : header_(header),
         file_name_(std::move(file_name)),
+        identity_(identity),
         kept_(std::move(kept)) {}
 
  private:
@@ -82,6 +87,7 @@ class TTGALoader {
 
   TTGAHeader header_;
   std::string file_name_;
+  FileIdentity identity_;
   std::unique_ptr<std::uint8_t[]> kept_;  // top first, left to right
 };
 

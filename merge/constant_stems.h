@@ -1,10 +1,20 @@
 #ifndef PLENKART_MERGE_CONSTANT_STEMS_H_
 #define PLENKART_MERGE_CONSTANT_STEMS_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+/// The characters of an identifier Free Pascal keeps; a longer one can be
+/// declared but never used.
+inline constexpr std::size_t kPascalIdentifierLength = 127;
+
+/// The longest of the four constants of `stem`: `stem` + "_HEIGHT".
+inline std::string LongestConstant(std::string_view stem) {
+  return std::string(stem) + "_HEIGHT";
+}
 
 /// Whether the constants of a strip named `name` (`NAME_LEFT` and so on,
 /// upper-cased) are Pascal identifiers: letters, digits and "_" alone, not

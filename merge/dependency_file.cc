@@ -3,14 +3,101 @@
 #include "merge/output_names.h"
 #include "platform/path.h"
 
-std::string MakeEscaped(std::string_view name) {
+namespace {
+
+std::string Quoted(char c) { return std::string("\"") + c + "\""; }
+
+std::string ControlCharacter(unsigned char c) {
+  static const char kHex[] = "0123456789abcdef";
+  return std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+}
+
+// Make 4.3 and ninja 1.11 read a name in a rule alike only within these
+// rules. Ninja's reader takes letters, digits and +,/_:.~()}{%=@[]! and the
+// bytes over 0x7F as they are, undoes "\ ", "\#", "\:" and "$$", and ends a
+// name at any other byte; make reads the rule's words with its own meanings
+// for some of those bytes.
+std::optional<std::string> WhyNot(std::string_view name, NameRole role) {
+  if (name.front() == '~') {
+    return "make reads a \"~\" at the start of a name as a home folder";
+  }
+  if (name.back() == '\\') {
+    return "a \"\\\" at the end of a name joins the next line for make and "
+           "ninja";
+  }
+  const std::size_t open = name.find('(');
+  if (open != std::string_view::npos && open > 0 && name.back() == ')' &&
+      open + 2 < name.size()) {
+    return "make reads NAME(MEMBER) as a member of an archive";
+  }
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c == 0x7F) {
+      return "the control character " + ControlCharacter(c) +
+             " cannot be written so that make and ninja read it back";
+    }
+    switch (c) {
+      case '=':
+        return "make reads a rule holding \"=\" as a variable's value";
+      case ';':
+        return "make reads \";\" in a rule as the start of its recipe";
+      case '|':
+        return "make reads \"|\" in a rule as the start of order-only "
+               "prerequisites";
+      case '*':
+      case '?':
+        return "make reads " + Quoted(static_cast<char>(c)) +
+               " as a wildcard, and ninja ends a name there";
+      case '[':
+        if (name.find(']', i) != std::string_view::npos) {
+          return "make reads [...] as a wildcard, and ninja cannot take it "
+                 "escaped";
+        }
+        break;
+      case '"':
+      case '&':
+      case '\'':
+      case '<':
+      case '>':
+      case '^':
+      case '`':
+        return "ninja ends a name at " + Quoted(static_cast<char>(c));
+      case '%':
+        if (role == NameRole::kOutput) {
+          return "make reads \"%\" in a target as a pattern";
+        }
+        break;
+      case '\\':
+        // make doubles the backslashes before an escaped byte, ninja does
+        // not; before a blank both read 2N+1 of them alike.
+        if (i + 1 < name.size() && (name[i + 1] == '#' || name[i + 1] == ':' ||
+                                    name[i + 1] == '$' || name[i + 1] == '%')) {
+          return "make and ninja read a \"\\\" before " + Quoted(name[i + 1]) +
+                 " differently";
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> UnwritableName(std::string_view name,
+                                          NameRole role) {
+  if (name.empty()) return "an empty name";
+  return WhyNot(name, role);
+}
+
+std::string MakeEscaped(std::string_view name, bool as_target) {
   std::string out;
   for (std::size_t i = 0; i < name.size(); ++i) {
     const char c = name[i];
     switch (c) {
       case ' ':
-      case '\t':
-        // Make reads 2N+1 backslashes before a blank as N backslashes and a
+        // Both read 2N+1 backslashes before a blank as N backslashes and a
         // blank in the name: the ones already there are doubled.
         for (std::size_t b = i; b > 0 && name[b - 1] == '\\'; --b) out += '\\';
         out += '\\';
@@ -19,7 +106,13 @@ std::string MakeEscaped(std::string_view name) {
         out += '$';
         break;
       case '#':
+      case ':':
         out += '\\';
+        break;
+      case '%':
+        // A prerequisite keeps it as it is; alone as a target, a "%" would
+        // make a pattern of the name.
+        if (as_target) out += '\\';
         break;
       default:
         break;
@@ -34,15 +127,15 @@ std::string DependencyRules(const std::vector<std::string>& targets,
   std::string text;
   for (const std::string& target : targets) {
     if (!text.empty()) text += ' ';
-    text += MakeEscaped(target);
+    text += MakeEscaped(target, true);
   }
   text += ':';
   for (const std::string& prerequisite : prerequisites) {
-    text.append(" \\\n ").append(MakeEscaped(prerequisite));
+    text.append(" \\\n ").append(MakeEscaped(prerequisite, false));
   }
   text += '\n';
   for (const std::string& prerequisite : prerequisites) {
-    text.append("\n").append(MakeEscaped(prerequisite)).append(":\n");
+    text.append("\n").append(MakeEscaped(prerequisite, true)).append(":\n");
   }
   return text;
 }
@@ -52,13 +145,12 @@ DependencyNames::DependencyNames(const std::string& dependency_file)
       current_(WithTrailingSeparator(CurrentDirectory())) {}
 
 std::string DependencyNames::operator()(const std::string& name) const {
-  if (absolute_) return AbsolutePath(name);
+  if (absolute_) return NameForBuildTools(AbsoluteName(name));
   // The default output directory is the current one, named in full: in
   // relative names it is left out.
-  const std::string native = WithNativeSeparators(name);
-  if (native.size() > current_.size() &&
-      native.compare(0, current_.size(), current_) == 0) {
-    return native.substr(current_.size());
+  if (name.size() > current_.size() &&
+      name.compare(0, current_.size(), current_) == 0) {
+    return NameForBuildTools(name.substr(current_.size()));
   }
-  return native;
+  return NameForBuildTools(name);
 }

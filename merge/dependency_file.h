@@ -1,18 +1,28 @@
 #ifndef PLENKART_MERGE_DEPENDENCY_FILE_H_
 #define PLENKART_MERGE_DEPENDENCY_FILE_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-/// `name` escaped as Make reads a file name: a blank or a tab after a
-/// backslash, "#" and "$" as a compiler's -MD writes them.
-std::string MakeEscaped(std::string_view name);
+/// Where a name stands in a dependency file: a target of its one rule (an
+/// output), or a prerequisite, which also stands alone as a target.
+enum class NameRole { kOutput, kPrerequisite };
+
+/// Why `name` cannot be written so that GNU make (4.3 and later) and ninja
+/// (1.11 and later) both read it back as that name, in words for the
+/// diagnostic line; none when it can.
+std::optional<std::string> UnwritableName(std::string_view name, NameRole role);
+
+/// `name`, which must be writable, escaped as make and ninja read it: in a
+/// list of prerequisites when `as_target` is false, as a target otherwise.
+std::string MakeEscaped(std::string_view name, bool as_target);
 
 /// The text of a dependency file as a compiler's -MD -MP writes one: a rule
 /// with `targets` and `prerequisites`, then every prerequisite once more as
 /// a target without a recipe, so that a build does not stop when one of
-/// them is gone.
+/// them is gone. Every name must be writable.
 std::string DependencyRules(const std::vector<std::string>& targets,
                             const std::vector<std::string>& prerequisites);
 
@@ -20,7 +30,9 @@ std::string DependencyRules(const std::vector<std::string>& targets,
 /// (relative ones taken from the current directory, as make and ninja take
 /// them), or absolute where the dependency file itself is named by an
 /// absolute path (for a build tool that takes relative names from another
-/// directory, as CMake does).
+/// directory, as CMake does): the current directory joined with the name,
+/// nothing taken away, so that the build tool watches the file the tool
+/// read. Separators are "/" on every host.
 class DependencyNames {
  public:
   explicit DependencyNames(const std::string& dependency_file);

@@ -4,7 +4,6 @@
 #include <unordered_set>
 
 #include "merge/ansi_text.h"
-#include "merge/dependency_file.h"
 #include "merge/include_file.h"
 #include "merge/load_read_ahead.h"
 #include "merge/merge_file_text.h"
@@ -18,9 +17,20 @@
 namespace {
 
 [[noreturn]] void FailAtLine(const std::string& what, int line_number,
-                             std::string reason) {
-  throw Failure(what + "  Line " + std::to_string(line_number), "",
+                             std::string reason, std::string file = "") {
+  throw Failure(what + "  Line " + std::to_string(line_number), std::move(file),
                 std::move(reason));
+}
+
+// The first word of `line` when it is one of the tokens written without its
+// "$" and followed by "=", as in "CEL = coin.tga": a comment by the rules.
+std::optional<std::string> TokenWithoutDollar(std::string_view line) {
+  const std::string_view rest = Trim(line);
+  const std::size_t equals = rest.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  const std::string word = UpperCase(Trim(rest.substr(0, equals)));
+  if (word == "CEL" || word == "STRIP" || word == "OUTPUTDIR") return word;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -30,12 +40,35 @@ TMerge::TMerge(MergeOptions options)
       output_dir_(WithTrailingSeparator(CurrentDirectory())),
       cel_files_(std::make_unique<InputFileCache>(
           std::max(kOpenCelFiles, FilesKeptOpenFromLoad()),
-          FilesKeptOpenFromLoad())) {}
+          FilesKeptOpenFromLoad())) {
+  if (!options_.output_dir.empty()) {
+    output_dir_ = WithTrailingSeparator(options_.output_dir);
+  }
+}
 
 void TMerge::LoadMergeFile(const std::string& file_name) {
   merge_file_ = file_name;
   base_name_ = BaseNameOf(file_name);
-  const std::string text = MergeFileText(InputFile(file_name).ReadToEnd());
+  std::string bytes;
+  {
+    InputFile file(file_name);
+    merge_file_identity_ = file.Identity();
+    bytes = file.ReadToEnd();
+  }
+  if (!options_.dependency_file.empty()) {
+    dependency_identity_ = FileIdentity::Of(options_.dependency_file);
+    if (dependency_identity_ == merge_file_identity_) {
+      throw Failure("Dependency file " + options_.dependency_file +
+                        " is the merge file !",
+                    options_.dependency_file,
+                    "the dependency file would replace the merge file " +
+                        file_name + ": name another file");
+    }
+    dependency_names_ =
+        std::make_unique<DependencyNames>(options_.dependency_file);
+    CheckDependencyName(file_name, NameRole::kPrerequisite, std::nullopt);
+  }
+  const std::string text = MergeFileText(std::move(bytes));
   const std::vector<std::string_view> lines = SplitTextLines(text);
   LoadReadAhead ahead(lines);
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -44,9 +77,12 @@ void TMerge::LoadMergeFile(const std::string& file_name) {
     ahead.Passed(i);
   }
   line_ = 0;
-  if (options_.strict && strips_.empty()) {
-    throw Failure("Merge file without a $STRIP token !", "",
-                  "no $STRIP line: the include file would declare nothing");
+  if (options_.strict) {
+    if (strips_.empty()) {
+      throw Failure("Merge file without a $STRIP token !", "",
+                    "no $STRIP line: the include file would declare nothing");
+    }
+    CheckStripHasCels();
   }
 }
 
@@ -60,11 +96,14 @@ void TMerge::ProcessLine(std::string_view line, int line_number) {
         FailAtLine("$OUTPUTDIR token without a directory !", line_number,
                    "an $OUTPUTDIR line without a directory");
       }
+      // --output-dir decides where the outputs go.
+      if (!options_.output_dir.empty()) break;
       output_dir_ = WithTrailingSeparator(directive->value);
       output_dir_line_ = line_number;
       break;
     case Directive::Token::kStrip:
       strips_.push_back(std::make_unique<TStrip>(directive->value));
+      strip_line_ = line_number;
       break;
     case Directive::Token::kCel:
       if (strips_.empty()) {
@@ -82,9 +121,32 @@ void TMerge::ProcessLine(std::string_view line, int line_number) {
 }
 
 void TMerge::AddCel(const std::string& name, int line_number) {
-  strips_.back()->AddTGA(
-      TTGALoader::CreateFromFile(name, kept_pixels_, *cel_files_));
+  std::unique_ptr<TTGALoader> cel =
+      TTGALoader::CreateFromFile(name, kept_pixels_, *cel_files_);
+  if (dependency_names_) {
+    if (dependency_identity_ == cel->Identity()) {
+      FailAtLine("Dependency file " + options_.dependency_file +
+                     " is the cel " + name + " !",
+                 line_number,
+                 "the dependency file --depfile " + options_.dependency_file +
+                     " would replace this cel: name another file",
+                 name);
+    }
+    CheckDependencyName(name, NameRole::kPrerequisite, line_number);
+  }
+  strips_.back()->AddTGA(std::move(cel));
   cel_lines_.push_back(line_number);
+}
+
+void TMerge::CheckDependencyName(const std::string& name, NameRole role,
+                                 std::optional<int> line) const {
+  const std::string written = (*dependency_names_)(name);
+  const std::optional<std::string> why = UnwritableName(written, role);
+  if (!why) return;
+  const std::string what = name + " cannot be named in a dependency file !";
+  const std::string reason = *why + ": rename it, or leave out --depfile";
+  if (line) FailAtLine(what, *line, reason, name);
+  throw Failure(what, name, reason);
 }
 
 // Runs before the line takes effect, so that nothing is built from a line
@@ -97,11 +159,18 @@ void TMerge::CheckStrictly(std::string_view line, int line_number,
       FailAtLine("Blanks before the $ of a token !", line_number,
                  "blanks before \"$\": without --strict the line is ignored");
     }
+    if (const std::optional<std::string> token = TokenWithoutDollar(line)) {
+      FailAtLine("Token " + *token + " without its $ !", line_number,
+                 "a line that does not begin with \"$\" is a comment: write "
+                 "$" +
+                     *token);
+    }
     return;
   }
   std::string stem;
   std::string what;
   if (directive->token == Directive::Token::kStrip) {
+    if (!strips_.empty()) CheckStripHasCels();
     if (!GivesPascalIdentifiers(directive->value)) {
       FailAtLine("Strip name \"" + directive->value +
                      "\" is not a Pascal identifier !",
@@ -121,6 +190,17 @@ void TMerge::CheckStrictly(std::string_view line, int line_number,
   } else {
     return;
   }
+  const std::string longest = LongestConstant(stem);
+  if (longest.size() > kPascalIdentifierLength) {
+    FailAtLine("Constant " + longest + " is longer than " +
+                   std::to_string(kPascalIdentifierLength) + " characters !",
+               line_number,
+               what + " gives the constant " + longest + " of " +
+                   std::to_string(longest.size()) +
+                   " characters, where Free Pascal keeps " +
+                   std::to_string(kPascalIdentifierLength) +
+                   ": use a shorter strip name");
+  }
   if (const std::optional<int> first = stems_.Claim(stem, line_number)) {
     FailAtLine("Constant " + stem + "_LEFT declared twice (first by line " +
                    std::to_string(*first) + ") !",
@@ -129,6 +209,18 @@ void TMerge::CheckStrictly(std::string_view line, int line_number,
                    "_LEFT, _TOP, _WIDTH and _HEIGHT, which line " +
                    std::to_string(*first) + " gave already");
   }
+}
+
+// A strip without cels is 0 x 0: its constants name nothing, and a merge
+// file of such strips writes an empty image.
+void TMerge::CheckStripHasCels() {
+  const TStrip& strip = *strips_.back();
+  if (!strip.StripImages().empty()) return;
+  line_ = strip_line_;  // the line the failure is about
+  FailAtLine("Strip \"" + strip.Name() + "\" without a $CEL token !",
+             strip_line_,
+             "strip \"" + strip.Name() +
+                 "\" has no $CEL line under it: it would be 0 x 0 pixels");
 }
 
 void TMerge::DoMerge() {
@@ -144,6 +236,17 @@ void TMerge::DoMerge() {
   }
   const std::string image_name = OutputStem() + ".TGA";
   const std::string include_name = OutputStem() + ".INC";
+  if (!options_.output_dir.empty()) {
+    try {
+      MakeDirectories(options_.output_dir);
+    } catch (const Failure& e) {
+      throw Failure(
+          "Output directory " + options_.output_dir + " cannot be made !",
+          options_.output_dir, e.File() + ": " + e.Reason());
+    }
+  }
+  CheckOutput(image_name, "image");
+  CheckOutput(include_name, "include file");
   auto include_file = std::make_unique<IncludeFile>(include_name);
   for (const PlacedStrip& strip : layout.strips) {
     const std::string& name = strip.strip->Name();
@@ -163,18 +266,45 @@ void TMerge::DoMerge() {
   layout_ = std::move(layout);
 }
 
-std::unique_ptr<OutputFile> TMerge::WriteDependencyFile(
-    const std::vector<std::string>& outputs) const {
-  const std::string& path = options_.dependency_file;
-  if (path.empty()) return nullptr;
-  for (const std::string& output : outputs) {
-    if (AbsolutePath(output) == AbsolutePath(path)) {
-      throw Failure("Dependency file " + path + " is an output !", path,
-                    "the dependency file would replace an output: name "
-                    "another file");
+// An output never takes the place of a file the run reads, nor of the
+// dependency file, however the names are written.
+void TMerge::CheckOutput(const std::string& name, const char* what) const {
+  const std::optional<FileIdentity> output = FileIdentity::Of(name);
+  if (!output) return;  // its directory is missing: creating it fails
+  if (output == dependency_identity_) {
+    throw Failure("Dependency file " + options_.dependency_file + " is the " +
+                      what + " " + name + " !",
+                  options_.dependency_file,
+                  std::string("the dependency file would replace the ") + what +
+                      ": name another file");
+  }
+  if (output == merge_file_identity_) {
+    throw Failure("Output " + name + " is the merge file !", name,
+                  std::string("the ") + what +
+                      " would replace the merge file " + merge_file_ +
+                      ": rename the merge file or set another $OUTPUTDIR");
+  }
+  std::size_t index = 0;
+  for (const auto& strip : strips_) {
+    for (const auto& cel : strip->StripImages()) {
+      if (cel->Identity() == *output) {
+        FailAtLine("Output " + name + " is the cel " + cel->FileName() + " !",
+                   cel_lines_[index],
+                   std::string("the ") + what + " " + name +
+                       " would replace this cel: rename the merge file or "
+                       "set another $OUTPUTDIR",
+                   cel->FileName());
+      }
+      ++index;
     }
   }
-  const DependencyNames names(path);
+  if (dependency_names_) CheckDependencyName(name, NameRole::kOutput, {});
+}
+
+std::unique_ptr<OutputFile> TMerge::WriteDependencyFile(
+    const std::vector<std::string>& outputs) const {
+  if (!dependency_names_) return nullptr;
+  const DependencyNames& names = *dependency_names_;
   std::vector<std::string> targets;
   for (const std::string& output : outputs) targets.push_back(names(output));
   // The strips and their cels stand in merge-file order; each file once.
@@ -188,9 +318,14 @@ std::unique_ptr<OutputFile> TMerge::WriteDependencyFile(
     }
   }
   const std::string text = DependencyRules(targets, prerequisites);
-  auto file = std::make_unique<OutputFile>(path);
-  file->Write(text.data(), text.size());
-  return file;
+  try {
+    auto file = std::make_unique<OutputFile>(options_.dependency_file);
+    file->Write(text.data(), text.size());
+    return file;
+  } catch (const Failure& e) {
+    // Named as the command line named it, whatever links it went through.
+    throw Failure(e.what(), options_.dependency_file, e.Reason());
+  }
 }
 
 void TMerge::SaveMerge() {
@@ -214,6 +349,24 @@ std::string TMerge::OutputStem() const {
   return JoinNames(output_dir_, base_name_);
 }
 
+FailureSource TMerge::SourceOf(const Failure& failure) const {
+  const std::string& file = failure.File();
+  const std::string& depfile = options_.dependency_file;
+  if (!depfile.empty() && line_ == 0 && !file.empty() &&
+      (file == depfile ||
+       (dependency_file_ && file == dependency_file_->Target()))) {
+    return {"--depfile " + depfile, std::nullopt, depfile};
+  }
+  // The outputs' directory, and so their names, from the command line.
+  if (!options_.output_dir.empty() && line_ == 0 &&
+      (file == options_.output_dir ||
+       file.compare(0, output_dir_.size(), output_dir_) == 0)) {
+    return {"--output-dir " + options_.output_dir, std::nullopt,
+            options_.output_dir};
+  }
+  return {merge_file_, LineOf(failure), merge_file_};
+}
+
 std::optional<int> TMerge::LineOf(const Failure& failure) const {
   if (line_ > 0) return line_;
   const std::string& file = failure.File();
@@ -226,10 +379,8 @@ std::optional<int> TMerge::LineOf(const Failure& failure) const {
       ++index;
     }
   }
-  // An output's directory comes from the $OUTPUTDIR line; the dependency
-  // file's name from the command line.
+  // An output's directory comes from the $OUTPUTDIR line.
   if (output_dir_line_ > 0 && file != merge_file_ &&
-      file != options_.dependency_file &&
       file.compare(0, output_dir_.size(), output_dir_) == 0) {
     return output_dir_line_;
   }

@@ -11,11 +11,13 @@
 #include "image/kept_pixels.h"
 #include "image/tga_image.h"
 #include "merge/constant_stems.h"
+#include "merge/dependency_file.h"
 #include "merge/directive.h"
 #include "merge/include_file.h"
 #include "merge/layout.h"
 #include "merge/strip.h"
 #include "platform/failure.h"
+#include "platform/file_identity.h"
 #include "platform/input_file_cache.h"
 #include "platform/output_file.h"
 
@@ -30,11 +32,23 @@ inline constexpr std::size_t kOpenCelFiles = 64;
 struct MergeOptions {
   /// Fails on what would give an include file Pascal refuses, or would be
   /// passed over without a word: a strip name that gives no identifier, the
-  /// same constants given twice, no strip at all, blanks before a "$".
+  /// same constants given twice, no strip, a strip without cels, a token
+  /// without its "$", blanks before a "$".
   bool strict = false;
   /// Where to write the Make rule naming what the outputs were made from;
   /// none when empty.
   std::string dependency_file;
+  /// Where the outputs go whatever the merge file says, made when missing;
+  /// the merge file decides when empty.
+  std::string output_dir;
+};
+
+/// Where a failure comes from, for the diagnostic line: the merge file (and
+/// its line, where there is one) or an option of the command line.
+struct FailureSource {
+  std::string name;  // "hero.mrg", or "--depfile out/hero.d"
+  std::optional<int> line;
+  std::string file;  // what `name` names: "hero.mrg", "out/hero.d"
 };
 
 /// One run of the tool: the strips read from a merge file, their layout, and
@@ -64,23 +78,32 @@ class TMerge {
   std::string OutputStem() const;
   const std::vector<std::unique_ptr<TStrip>>& Strips() const { return strips_; }
 
-  /// The merge-file line a failure of this run comes from, where one does:
-  /// the line being read, the $CEL line of the cel involved, or the
-  /// $OUTPUTDIR line of an output's directory.
-  std::optional<int> LineOf(const Failure& failure) const;
+  /// Where a failure of this run comes from: the line being read, the $CEL
+  /// line of the cel involved, the $OUTPUTDIR line of an output's directory,
+  /// or the option that named the file.
+  FailureSource SourceOf(const Failure& failure) const;
 
  private:
   void ProcessLine(std::string_view line, int line_number);
   void CheckStrictly(std::string_view line, int line_number,
                      const std::optional<Directive>& directive);
+  void CheckStripHasCels();
   void AddCel(const std::string& name, int line_number);
+  // Fails where an output would replace the merge file, a cel or the
+  // dependency file, or cannot be named in the dependency file.
+  void CheckOutput(const std::string& name, const char* what) const;
+  // Fails where `name` cannot be named in the dependency file.
+  void CheckDependencyName(const std::string& name, NameRole role,
+                           std::optional<int> line) const;
   std::unique_ptr<OutputFile> WriteDependencyFile(
       const std::vector<std::string>& outputs) const;
+  std::optional<int> LineOf(const Failure& failure) const;
 
   MergeOptions options_;
   std::string merge_file_;
   int line_ = 0;  // the line being read, while loading
   int output_dir_line_ = 0;
+  int strip_line_ = 0;  // of the last $STRIP, while loading
 
   std::string output_dir_;
   std::string base_name_;
@@ -92,6 +115,10 @@ class TMerge {
   std::unique_ptr<IncludeFile> include_file_;
   std::unique_ptr<OutputFile> dependency_file_;
   std::vector<int> cel_lines_;  // the $CEL line of each cel, in order
+  std::optional<FileIdentity> merge_file_identity_;
+  // With --depfile: the file it names and how names are written in it.
+  std::optional<FileIdentity> dependency_identity_;
+  std::unique_ptr<DependencyNames> dependency_names_;
   ConstantStems stems_;  // with --strict
 };
 

@@ -1,7 +1,5 @@
 #include "platform/command_line.h"
 
-#include <algorithm>
-
 namespace {
 
 bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= 0x20; }
@@ -25,10 +23,4 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
     }
     arguments.push_back(std::move(argument));
   }
-}
-
-std::vector<std::string> UpToFirstEmpty(std::vector<std::string> arguments) {
-  arguments.erase(std::find(arguments.begin(), arguments.end(), std::string()),
-                  arguments.end());
-  return arguments;
 }

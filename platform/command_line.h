@@ -13,7 +13,4 @@
 /// empty.
 std::vector<std::string> SplitCommandLine(std::string_view line);
 
-/// The arguments before the first empty one.
-std::vector<std::string> UpToFirstEmpty(std::vector<std::string> arguments);
-
 #endif  // PLENKART_PLATFORM_COMMAND_LINE_H_

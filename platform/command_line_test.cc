@@ -30,10 +30,4 @@ TEST(SplitCommandLine, SeparatorsAndQuotes) {
   }
 }
 
-TEST(UpToFirstEmpty, StopsTheCount) {
-  EXPECT_EQ(UpToFirstEmpty({"m.mrg", "", "x"}), Arguments{"m.mrg"});
-  EXPECT_EQ(UpToFirstEmpty({"", "m.mrg"}), Arguments{});
-  EXPECT_EQ(UpToFirstEmpty({"a", "b"}), (Arguments{"a", "b"}));
-}
-
 }  // namespace

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/file_identity.h"
+
 /// An existing file opened for reading only; closed when destroyed. Every
 /// failure throws `Failure` with the file message of its error code.
 class InputFile {
@@ -18,6 +20,9 @@ class InputFile {
 
   /// The size in bytes of a regular file; none for a pipe or a device.
   std::optional<std::uint64_t> Size() const { return size_; }
+
+  /// The file itself, to tell it from others by.
+  const FileIdentity& Identity() const { return identity_; }
 
   /// Reads exactly `size` bytes; a file that ends before fails with
   /// "Read beyond end of file".
@@ -41,6 +46,7 @@ class InputFile {
   std::string path_;
   std::intptr_t handle_ = -1;  // a file descriptor or a Windows HANDLE
   std::optional<std::uint64_t> size_;
+  FileIdentity identity_ = FileIdentity::OfFile(0, 0);
   std::uint64_t position_ = 0;  // of the next sequential read
 };
 

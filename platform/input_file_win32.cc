@@ -28,6 +28,12 @@ InputFile::InputFile(const std::string& path) : path_(path) {
   if (GetFileType(h) == FILE_TYPE_DISK && GetFileSizeEx(h, &size)) {
     size_ = static_cast<std::uint64_t>(size.QuadPart);
   }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(h, &info)) {
+    identity_ = FileIdentity::OfFile(
+        info.dwVolumeSerialNumber,
+        (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow);
+  }
 }
 
 InputFile::~InputFile() { CloseHandle(Handle(handle_)); }

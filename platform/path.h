@@ -30,14 +30,22 @@ std::string JoinNames(std::string_view directory, std::string_view name);
 /// Whether `path` names a file without the current directory's help.
 bool IsAbsolutePath(std::string_view path);
 
-/// `path` as an absolute name: a relative one is taken from the current
-/// directory; "." parts and doubled separators are dropped, and ".." takes
-/// the part before it away, as build tools read names.
-std::string AbsolutePath(const std::string& path);
+/// `path` as an absolute name that opens the same file: a relative one
+/// joined to the current directory, nothing taken away (a ".." after a
+/// symbolic link is not the link's directory). On Windows, which reads ".."
+/// in the name itself, as the system completes it, a drive-relative name
+/// taken from that drive's current directory.
+std::string AbsoluteName(const std::string& path);
 
-/// `path` with the separators the host's own tools write (on Windows, "/"
-/// becomes "\\").
-std::string WithNativeSeparators(std::string path);
+/// `path` as build tools on this host write names: on Windows in UTF-8
+/// with "/" between folders, as GCC, CMake and ninja write them there;
+/// elsewhere the bytes as they are.
+std::string NameForBuildTools(const std::string& path);
+
+/// Makes directory `path` and every missing one above it, as mkdir -p does;
+/// one that exists already is left as it is. Fails with the file message of
+/// the first directory that cannot be made, naming it.
+void MakeDirectories(const std::string& path);
 
 /// The file that `path` finally names: while it is a symbolic link, the
 /// link's target, a relative one taken from the link's directory. A name that

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/failure.h"
 #include "platform/file_error.h"
 #include "platform/path.h"
 
@@ -22,7 +23,13 @@ std::string DirectoryPrefix(const std::string& path) {
 std::string CurrentDirectory() {
   std::vector<char> buffer(256);
   while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) ThrowLastError(".");
+    if (errno != ERANGE) {
+      const int error = errno;
+      throw Failure(FileErrorMessage(error, "."), "",
+                    error == ENOENT
+                        ? "the current directory was deleted"
+                        : "the current directory: " + SystemErrorText(error));
+    }
     buffer.resize(buffer.size() * 2);
   }
   return buffer.data();
@@ -36,28 +43,24 @@ bool IsAbsolutePath(std::string_view path) {
   return !path.empty() && path.front() == '/';
 }
 
-std::string AbsolutePath(const std::string& path) {
-  const std::string whole =
-      IsAbsolutePath(path) ? path : JoinNames(CurrentDirectory() + '/', path);
-  std::string out;
-  for (std::size_t at = 0; at < whole.size();) {
-    std::size_t end = whole.find('/', at);
-    if (end == std::string::npos) end = whole.size();
-    const std::string_view part(whole.data() + at, end - at);
-    if (part == "..") {
-      out.resize(out.rfind('/') == std::string::npos ? 0 : out.rfind('/'));
-    } else if (!part.empty() && part != ".") {
-      out += '/';
-      out += part;
-    }
-    at = end + 1;
-  }
-  // A name that ends in a separator keeps it.
-  if (out.empty() || whole.back() == '/') out += '/';
-  return out;
+std::string AbsoluteName(const std::string& path) {
+  return IsAbsolutePath(path) ? path : CurrentDirectory() + '/' + path;
 }
 
-std::string WithNativeSeparators(std::string path) { return path; }
+std::string NameForBuildTools(const std::string& path) { return path; }
+
+void MakeDirectories(const std::string& path) {
+  for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const std::string part = path.substr(0, end);
+    struct stat st;
+    if (mkdir(NativePath(part), 0777) != 0 && errno != EEXIST) {
+      ThrowLastError(part);
+    }
+    if (stat(part.c_str(), &st) != 0) ThrowLastError(part);
+    if (!S_ISDIR(st.st_mode)) ThrowFileError(ENOTDIR, part);
+    if (end == std::string::npos) return;
+  }
+}
 
 std::string FinalTarget(const std::string& path) {
   std::string target = path;

@@ -9,15 +9,6 @@
 
 const char kPathSeparator = '\\';
 
-namespace {
-
-std::string WithTrailingBackslash(std::string directory) {
-  if (directory.empty() || directory.back() != '\\') directory += '\\';
-  return directory;
-}
-
-}  // namespace
-
 // A directory part ends at a backslash, a forward slash (which every Win32
 // call takes as a separator too, and which Git Bash, CMake and other tools
 // write) or a drive colon.
@@ -55,52 +46,41 @@ bool IsAbsolutePath(std::string_view path) {
          (path.size() >= 3 && path[1] == ':' && separator(path[2]));
 }
 
-std::string AbsolutePath(const std::string& path) {
-  std::string whole = WithNativeSeparators(path);
-  const bool rooted = whole.size() >= 2 && whole[0] == '\\' && whole[1] == '\\';
-  if (!IsAbsolutePath(whole)) {
-    const std::string current = CurrentDirectory();
-    if (!whole.empty() && whole[0] == '\\') {
-      whole = current.substr(0, 2) + whole;  // the current drive's root
-    } else if (whole.size() >= 2 && whole[1] == ':') {
-      whole = whole.substr(0, 2) + '\\' + whole.substr(2);  // D:name
-    } else {
-      whole = JoinNames(WithTrailingBackslash(current), whole);
-    }
-  }
-  // "." parts and doubled separators go; the leading "\\\\" of a share stays.
-  const std::size_t keep = rooted ? 2 : 0;
-  std::string out = whole.substr(0, keep);
-  for (std::size_t at = keep; at < whole.size();) {
-    std::size_t end = whole.find('\\', at);
-    if (end == std::string::npos) end = whole.size();
-    const std::string_view part(whole.data() + at, end - at);
-    if (part == "..") {
-      // Not above the drive's root ("C:\\") or the share ("\\\\host\\share").
-      const std::size_t root =
-          rooted ? out.find('\\', out.find('\\', 2) + 1) : std::size_t{3};
-      const std::size_t last = out.rfind('\\');
-      if (root != std::string::npos && out.size() > root) {
-        out.resize(std::max(last, root));
-      }
-    } else if (!part.empty() && part != ".") {
-      if (!out.empty() && out.back() != '\\') out += '\\';
-      out += part;
-      if (out.size() == 2 && out[1] == ':') out += '\\';
-    }
-    at = end + 1;
-  }
-  if (!whole.empty() && whole.back() == '\\' && out.back() != '\\') {
-    out += '\\';
-  }
-  return out;
+std::string AbsoluteName(const std::string& path) {
+  return NarrowName(FullName(DecodedName(path)));
 }
 
-std::string WithNativeSeparators(std::string path) {
-  for (char& c : path) {
-    if (c == '/') c = '\\';
+std::string NameForBuildTools(const std::string& path) {
+  std::string name = InUtf8(path);
+  // In UTF-8 no byte of a character over 0x7F is 0x5C.
+  for (char& c : name) {
+    if (c == '\\') c = '/';
   }
-  return path;
+  return name;
+}
+
+// Split in UTF-16, where a separator is never part of another character.
+void MakeDirectories(const std::string& path) {
+  const std::wstring wide = DecodedName(path);
+  for (std::size_t end = wide.find_first_of(L"\\/", 1);;
+       end = wide.find_first_of(L"\\/", end + 1)) {
+    const std::wstring part = wide.substr(0, end);
+    const bool root = part.size() == 2 && part[1] == L':';
+    if (!root && !part.empty() && !CreateDirectoryW(part.c_str(), nullptr)) {
+      const DWORD error = GetLastError();
+      const DWORD attributes = GetFileAttributesW(part.c_str());
+      if (error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED) {
+        ThrowFileError(static_cast<int>(error), NarrowName(part));
+      }
+      if (attributes == INVALID_FILE_ATTRIBUTES) {
+        ThrowFileError(static_cast<int>(error), NarrowName(part));
+      }
+      if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        ThrowFileError(ERROR_PATH_NOT_FOUND, NarrowName(part));
+      }
+    }
+    if (end == std::string::npos) return;
+  }
 }
 
 // Following links would take an open of each target; they are left to the

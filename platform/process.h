@@ -9,8 +9,7 @@
 /// the run's temporary files before it ends the process.
 void PrepareProcess();
 
-/// The program's arguments, without the program name, up to the first empty
-/// one.
+/// The program's arguments, without the program name.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 #endif  // PLENKART_PLATFORM_PROCESS_H_

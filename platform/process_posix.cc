@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <csignal>
 
-#include "platform/command_line.h"
 #include "platform/interrupt.h"
 #include "platform/process.h"
 
@@ -14,6 +13,5 @@ void PrepareProcess() {
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   // The shell has split the line already.
-  return UpToFirstEmpty(
-      std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
 }

@@ -24,5 +24,5 @@ std::vector<std::string> CommandLineArguments(int, char**) {
   std::vector<std::string> all = SplitCommandLine(Utf8Of(GetCommandLineW()));
   if (!all.empty()) all.erase(all.begin());
   for (std::string& argument : all) argument = NarrowName(WideOfUtf8(argument));
-  return UpToFirstEmpty(std::move(all));
+  return all;
 }

@@ -23,16 +23,6 @@ std::wstring Widen(UINT code_page, DWORD flags, std::string_view bytes) {
   return wide;
 }
 
-std::wstring FullName(const std::wstring& name) {
-  const DWORD n = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return name;
-  std::wstring full(n, L'\0');
-  const DWORD written = GetFullPathNameW(name.c_str(), n, full.data(), nullptr);
-  if (written == 0 || written >= n) return name;
-  full.resize(written);
-  return full;
-}
-
 // Text in the ANSI code pages is practically never valid UTF-8 once it holds
 // a byte over 0x7F, so such bytes are taken as UTF-8.
 std::wstring Decode(std::string_view name) {
@@ -53,6 +43,22 @@ std::string Narrow(UINT code_page, std::wstring_view name) {
 }
 
 }  // namespace
+
+std::wstring FullName(const std::wstring& name) {
+  const DWORD n = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return name;
+  std::wstring full(n, L'\0');
+  const DWORD written = GetFullPathNameW(name.c_str(), n, full.data(), nullptr);
+  if (written == 0 || written >= n) return name;
+  full.resize(written);
+  return full;
+}
+
+bool IsDeviceName(const std::wstring& name) {
+  return FullName(name).rfind(L"\\\\.\\", 0) == 0;
+}
+
+std::wstring DecodedName(std::string_view name) { return Decode(name); }
 
 std::wstring WideName(const std::string& name) {
   if (name.find('\0') != std::string::npos) {

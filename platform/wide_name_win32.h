@@ -12,6 +12,17 @@
 /// fails with "Invalid filename".
 std::wstring WideName(const std::string& name);
 
+/// `name` read as `WideName` reads it, as given (no \\?\ form).
+std::wstring DecodedName(std::string_view name);
+
+/// `name` as the system completes it to a full name; `name` itself where it
+/// cannot.
+std::wstring FullName(const std::wstring& name);
+
+/// Whether the system takes `name` as a device (NUL, CON, COM1, a pipe):
+/// its full name is in the \\.\ form.
+bool IsDeviceName(const std::wstring& name);
+
 /// Whether `name` holds a byte over 0x7F.
 bool HasHighBytes(std::string_view name);
 
