@@ -9,8 +9,16 @@ memory of each, with the ratios tool/floor and peer/tool.
 Usage: bench/bench.py [--build DIR] [--runs N] [--sets big,tiny,mixed,huge]
        [--no-peers] [--dir DIR] [--disk-dir DIR] [--before BINARY]
        [--wine BUILD_WIN_DIR [--wine-before EXE] [--wine-replace]] [--cold [--cold-fresh]]
+       [--inherited N]
 
 --before times an earlier build of the tool in the same rounds.
+
+--inherited N times the tool (and the build given by --before) started with
+N descriptors inherited from whoever starts it (a build tool, an IDE) beside
+the same runs started with the standard three. The runs are started with
+posix_spawn from a process that holds the N descriptors in both cases, marked
+close-on-exec where they are not to be inherited, so that starting a run
+costs the same either way.
 
 --cold drops the page cache before every timed run (root only) and times
 the tool on a folder of the disk (--disk-dir; a tmpfs is refused) beside a
@@ -57,6 +65,8 @@ def sets():
         'tiny': [[(8, 8)] * 100 for _ in range(100)],
         'mixed': mixed,
         'huge': [[(1024, 1024)] * 16 for _ in range(16)],
+        # A merge file of a few small cels, as a build makes of many sheets.
+        'small': [[(16, 16)] * 4, [(8, 8)] * 2],
         # The format's limit: 16 x 16 cels of 4096 x 4096, the last column and
         # row one pixel less, from four files named 256 times.
         'limit': [[(4096 if c < 15 else 4095, 4096 if s < 15 else 4095)
@@ -274,6 +284,46 @@ def wall_time(command, directory, env):
     return time.perf_counter() - start
 
 
+def inherited_main(options):
+    tool = os.path.join(options.build, 'plenkart')
+    tools = {'plenkart': tool}
+    if options.before:
+        tools['plenkart before'] = options.before
+    held = [os.open('/dev/null', os.O_RDONLY) for _ in range(options.inherited)]
+    print('| set | runner | median ms, 3 descriptors | median ms, %d more inherited | ratio |'
+          % options.inherited)
+    print('|---|---|---|---|---|')
+    for name in options.sets.split(','):
+        with tempfile.TemporaryDirectory(prefix='plenkart-bench-', dir=options.dir) as directory:
+            width, height, _ = write_workload(directory, sets()[name], seed=len(name))
+            check(directory, tool, width, height)
+            samples = {(runner, inherit): [] for runner in tools for inherit in (False, True)}
+            shuffle = random.Random(len(name))
+            # posix_spawn starts a run in this process's directory.
+            here = os.getcwd()
+            os.chdir(directory)
+            for _ in range(options.runs):
+                for runner, inherit in shuffle.sample(list(samples), len(samples)):
+                    for fd in held:
+                        os.set_inheritable(fd, inherit)
+                    start = time.perf_counter()
+                    pid = os.posix_spawn(tools[runner], [tools[runner], 'job.mrg'], os.environ,
+                                         file_actions=[(os.POSIX_SPAWN_OPEN, 1, '/dev/null',
+                                                        os.O_WRONLY, 0)])
+                    _, status = os.waitpid(pid, 0)
+                    samples[(runner, inherit)].append(time.perf_counter() - start)
+                    if status != 0:
+                        sys.exit('%s failed on %s' % (runner, name))
+            os.chdir(here)
+            for runner in tools:
+                plain = statistics.median(samples[(runner, False)]) * 1000
+                inherited = statistics.median(samples[(runner, True)]) * 1000
+                print('| %s | %s | %.2f | %.2f | %.2f |' % (name, runner, plain, inherited,
+                                                          inherited / plain), flush=True)
+    for fd in held:
+        os.close(fd)
+
+
 def drop_caches():
     """Drops the page cache, then brings GNU time, which wraps every timed
     run, back in with the C library it shares with every runner: loading
@@ -369,7 +419,11 @@ def main():
     parser.add_argument('--wine-before', help='an earlier plenkart.exe, timed beside it')
     parser.add_argument('--wine-replace', action='store_true',
                         help='every Wine run replaces the output of the one before')
+    parser.add_argument('--inherited', type=int, default=0,
+                        help='time runs that inherit this many more descriptors')
     options = parser.parse_args()
+    if options.inherited:
+        return inherited_main(options)
     if options.wine:
         return wine_main(options)
     if options.cold:

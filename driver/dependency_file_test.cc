@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "test_support/child_process.h"
 #include "test_support/console_lines.h"
 #include "test_support/run_tool.h"
 #include "test_support/temp_dir.h"
@@ -156,6 +160,308 @@ TEST(DependencyFile, ADirectoryThatMayNotBeWrittenFailsTheRun) {
   for (const char* name : {"deps/m.d", "out/m.TGA", "out/m.INC"}) {
     EXPECT_EQ(dir.Read(name), "earlier");
   }
+}
+
+namespace fs = std::filesystem;
+
+// A dependency file never takes the place of a file the run reads, nor of
+// an output, however its name is written: refused before anything is
+// written, naming both, and nothing changes.
+TEST(DependencyFile, NeverReplacesWhatIsNotTheToolsOwn) {
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string error;
+    std::string diagnostic;
+  } cases[] = {
+      {"a cel (a slip of the tab key)",
+       {"--depfile", "coin.tga", "m.mrg"},
+       kLoading + ErrorLine("Dependency file coin.tga is the cel coin.tga !  "
+                            "Line 3"),
+       "plenkart: m.mrg:3: coin.tga: the dependency file --depfile coin.tga "
+       "would replace this cel: name another file\n"},
+      {"a cel through a link",
+       {"--depfile", "link.d", "m.mrg"},
+       kLoading + ErrorLine("Dependency file link.d is the cel coin.tga !  "
+                            "Line 3"),
+       "plenkart: m.mrg:3: coin.tga: the dependency file --depfile link.d "
+       "would replace this cel: name another file\n"},
+      {"the merge file",
+       {"--depfile", "m.mrg", "m.mrg"},
+       kLoading + ErrorLine("Dependency file m.mrg is the merge file !"),
+       "plenkart: --depfile m.mrg: the dependency file would replace the "
+       "merge file m.mrg: name another file\n"},
+      {"the merge file by another name",
+       {"--depfile", "art/../m.mrg", "m.mrg"},
+       kLoading + ErrorLine("Dependency file art/../m.mrg is the merge file !"),
+       "plenkart: --depfile art/../m.mrg: the dependency file would replace "
+       "the merge file m.mrg: name another file\n"},
+      {"the image through a link to its folder",
+       {"--depfile", "same/m.TGA", "m.mrg"},
+       kLoading + kBuilding +
+           ErrorLine("Dependency file same/m.TGA is the image out/m.TGA !"),
+       "plenkart: --depfile same/m.TGA: the dependency file would replace the "
+       "image: name another file\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::create_directories(dir.Path("out"));
+    fs::create_directories(dir.Path("art"));
+    fs::create_directory_symlink("out", dir.Path("same"));
+    dir.Write("coin.tga", PatternTGA(2, 2, 1).Bytes());
+    fs::create_symlink("coin.tga", dir.Path("link.d"));
+    const std::string merge_file =
+        "$OUTPUTDIR=out\n$STRIP=s\n$CEL=coin.tga\n$CEL=coin.tga\n";
+    dir.Write("m.mrg", merge_file);
+    const ChildResult r = RunTool(c.arguments, dir.path());
+    EXPECT_EQ(r.out, kBanner + c.error);
+    EXPECT_EQ(r.err, c.diagnostic);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(dir.ListNames(), "art coin.tga link.d m.mrg out same");
+    EXPECT_EQ(dir.ListNames("out"), "");
+    EXPECT_EQ(dir.Read("coin.tga"), PatternTGA(2, 2, 1).Bytes());
+    EXPECT_EQ(dir.Read("m.mrg"), merge_file);
+  }
+}
+
+// A dependency file that exists and is no regular file is written into
+// once the outputs are in place, never replaced: a FIFO, standard output on
+// a pipe, a device (a null device of the test's own, made where the tests
+// run as root); a link is written through and stays.
+TEST(DependencyFile, DevicesFifosAndPipesAreWrittenThrough) {
+  TempDir dir;
+  dir.Write("c.tga", PatternTGA(2, 2, 1).Bytes());
+  dir.Write("m.mrg", "$STRIP=s\n$CEL=c.tga\n");
+  const std::string rule =
+      "m.TGA m.INC: \\\n m.mrg \\\n c.tga\n\nm.mrg:\n\nc.tga:\n";
+  const std::string done = SuccessLines(dir.path() + "/m");
+  const std::string saving = done.substr(0, done.rfind("Completed."));
+
+  ASSERT_EQ(mkfifo(dir.Path("fifo.d").c_str(), 0666), 0);
+  std::string read;
+  std::thread reader([&] { read = dir.Read("fifo.d"); });
+  ChildResult r = RunTool({"--depfile", "fifo.d", "m.mrg"}, dir.path());
+  reader.join();
+  EXPECT_EQ(r.out, done);
+  EXPECT_EQ(read, rule);
+
+  // An absolute name: the names in it are absolute too.
+  const std::string d = dir.path();
+  r = RunTool({"--depfile", "/dev/stdout", "m.mrg"}, dir.path());
+  EXPECT_EQ(r.out, saving + d + "/m.TGA " + d + "/m.INC: \\\n " + d +
+                       "/m.mrg \\\n " + d + "/c.tga\n\n" + d + "/m.mrg:\n\n" +
+                       d + "/c.tga:\nCompleted.\r\n");
+  EXPECT_EQ(r.exit_status, 0);
+
+  if (mknod(dir.Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    r = RunTool({"--depfile", "null", "m.mrg"}, dir.path());
+    EXPECT_EQ(r.out, done);
+    struct stat st;
+    ASSERT_EQ(stat(dir.Path("null").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    fs::remove(dir.Path("null"));
+  }
+
+  fs::create_directory(dir.Path("real"));
+  fs::create_symlink("real/m.d", dir.Path("link.d"));
+  r = RunTool({"--depfile", "link.d", "m.mrg"}, dir.path());
+  EXPECT_EQ(r.out, done);
+  EXPECT_TRUE(fs::is_symlink(dir.Path("link.d")));
+  EXPECT_EQ(dir.Read("real/m.d"), rule);
+  EXPECT_EQ(dir.ListNames(), "c.tga fifo.d link.d m.INC m.TGA m.mrg real");
+  struct stat st;
+  ASSERT_EQ(stat(dir.Path("fifo.d").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// Runs `command` in `dir` with no standard input; its exit status.
+int RunIn(const TempDir& dir, const std::vector<std::string>& command) {
+  ChildOptions options;
+  options.working_directory = dir.path();
+  return RunChild(command, options).exit_status;
+}
+
+// Moves the modification time of `name` in `dir` a minute ahead.
+void TouchLater(const TempDir& dir, const std::string& name) {
+  const auto later =
+      fs::last_write_time(dir.Path(name)) + std::chrono::minutes(1);
+  fs::last_write_time(dir.Path(name), later);
+}
+
+constexpr char kMake[] = "/usr/bin/make";
+constexpr char kNinja[] = "/usr/bin/ninja";
+
+// What GNU make reads from the dependency file in `dir`: the prerequisites
+// of m.TGA, as its $^ gives them.
+std::string MakeReads(const TempDir& dir) {
+  // A recipe line of its own: make -q takes one that expands to nothing
+  // for up to date.
+  dir.Write("Makefile",
+            "m.TGA m.INC &:\n\t$(file >seen,$^)\n\t@true\n-include m.d\n");
+  std::filesystem::remove(dir.Path("seen"));
+  if (RunIn(dir, {kMake, "-B", "-s", "m.TGA"}) != 0) return "<make failed>";
+  std::string seen = dir.Read("seen");
+  if (!seen.empty() && seen.back() == '\n') seen.pop_back();
+  return seen;
+}
+
+// What ninja records from the dependency file the tool writes when it runs
+// the tool itself, as `ninja -t deps` lists it.
+std::string NinjaReads(const TempDir& dir) {
+  dir.Write("build.ninja",
+            "rule sheet\n  command = " + ToolCommand({}).back() +
+                " --depfile m.d m.mrg\n  depfile = m.d\n"
+                "  deps = gcc\nbuild m.TGA m.INC: sheet m.mrg\n");
+  if (RunIn(dir, {kNinja, "-d", "keepdepfile"}) != 0) return "<ninja failed>";
+  ChildOptions options;
+  options.working_directory = dir.path();
+  const ChildResult deps = RunChild({kNinja, "-t", "deps", "m.TGA"}, options);
+  std::string seen;
+  for (std::size_t at = deps.out.find("\n    "); at != std::string::npos;
+       at = deps.out.find("\n    ", at + 1)) {
+    const std::size_t end = deps.out.find('\n', at + 5);
+    if (!seen.empty()) seen += ' ';
+    seen.append(deps.out, at + 5, end - at - 5);
+  }
+  return seen;
+}
+
+// Every name either comes back from make and ninja as exactly that name,
+// with make rebuilding when the file changes and going on when it is gone,
+// or is refused before anything is written, the diagnostic naming the cel,
+// its line and why.
+TEST(DependencyFile, MakeAndNinjaReadEveryNameBack) {
+  ASSERT_TRUE(fs::exists(kMake) && fs::exists(kNinja))
+      << "GNU make and ninja judge the dependency file: install both";
+  const struct {
+    std::string name;
+    const char* why = nullptr;    // refused: what make or ninja would do
+    const char* decoy = nullptr;  // another file, that a misreading finds
+  } cases[] = {
+      {"my cel.tga"},
+      {"#1.tga"},
+      {"$cel.tga"},
+      {"100%.tga"},
+      {"a:b.tga"},
+      {"a]b.tga"},
+      {"x\\y.tga"},
+      {"a\\ b.tga"},
+      {"lib(a).tga"},
+      {"h\xE9ros.tga"},  // Latin-1: no UTF-8
+      {"h\xC3\xA9ros.tga"},
+      {"art dir/a,b!c@d+e{f}.tga"},
+      {"tab\tcel.tga",
+       "the control character \\x09 cannot be written so that make and ninja "
+       "read it back"},
+      {"a;b.tga", "make reads \";\" in a rule as the start of its recipe"},
+      {"a=b.tga", "make reads a rule holding \"=\" as a variable's value"},
+      {"hero[1].tga",
+       "make reads [...] as a wildcard, and ninja cannot take it escaped",
+       "hero1.tga"},
+      {"a*.tga", "make reads \"*\" as a wildcard, and ninja ends a name there",
+       "ab.tga"},
+      {"a?.tga", "make reads \"?\" as a wildcard, and ninja ends a name there",
+       "ab.tga"},
+      {"it's.tga", "ninja ends a name at \"'\""},
+      {"lib(a)", "make reads NAME(MEMBER) as a member of an archive", "a"},
+      {"~a.tga", "make reads a \"~\" at the start of a name as a home folder"},
+      {"x\\",
+       "a \"\\\" at the end of a name joins the next line for make and "
+       "ninja"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if (c.name.find('/') != std::string::npos) {
+      fs::create_directories(dir.Path(c.name.substr(0, c.name.rfind('/'))));
+    }
+    dir.Write(c.name, PatternTGA(2, 2, 1).Bytes());
+    if (c.decoy != nullptr) dir.Write(c.decoy, PatternTGA(1, 1, 2).Bytes());
+    dir.Write("m.mrg", "$STRIP=s\n$CEL=" + c.name + "\n");
+    const ChildResult r = RunTool({"--depfile", "m.d", "m.mrg"}, dir.path());
+    if (c.why != nullptr) {
+      std::string shown = c.name;  // control characters escaped
+      if (shown.find('\t') != std::string::npos)
+        shown.replace(shown.find('\t'), 1, "\\t");
+      EXPECT_EQ(r.out,
+                kBanner + kLoading +
+                    ErrorLine(c.name + " cannot be named in a dependency file "
+                                       "!  Line 2"));
+      EXPECT_EQ(r.err, "plenkart: m.mrg:2: " + shown + ": " + c.why +
+                           ": rename it, or leave out --depfile\n");
+      EXPECT_EQ(r.exit_status, 1);
+      EXPECT_FALSE(dir.Exists("m.d") || dir.Exists("m.TGA") ||
+                   dir.Exists("m.INC"));
+      continue;
+    }
+    ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+    EXPECT_EQ(MakeReads(dir), "m.mrg " + c.name);
+    EXPECT_EQ(RunIn(dir, {kMake, "-q", "m.TGA"}), 0) << "nothing changed";
+    TouchLater(dir, c.name);
+    EXPECT_EQ(RunIn(dir, {kMake, "-q", "m.TGA"}), 1) << "the cel changed";
+    EXPECT_EQ(NinjaReads(dir), "m.mrg " + c.name);
+    fs::remove(dir.Path(c.name));
+    EXPECT_EQ(RunIn(dir, {kMake, "-s", "m.TGA"}), 0) << "the cel is gone";
+  }
+}
+
+// A merge file whose name holds a newline: refused, standard output keeps
+// the name's bytes, and the diagnostic stays one line.
+TEST(DependencyFile, AMergeFileNameWithANewlineIsRefusedOnOneLine) {
+  TempDir dir;
+  dir.Write("c.tga", PatternTGA(2, 2, 1).Bytes());
+  dir.Write("m\nplenkart: x.mrg", "$STRIP=s\n$CEL=c.tga\n");
+  const ChildResult r =
+      RunTool({"--depfile", "m.d", "m\nplenkart: x.mrg"}, dir.path());
+  EXPECT_EQ(r.out, kBanner + kLoading +
+                       ErrorLine("m\nplenkart: x.mrg cannot be named in a "
+                                 "dependency file !"));
+  EXPECT_EQ(r.err,
+            "plenkart: m\\nplenkart: x.mrg: the control character \\x0a "
+            "cannot be written so that make and ninja read it back: rename "
+            "it, or leave out --depfile\n");
+  EXPECT_EQ(dir.ListNames(), "c.tga m\nplenkart: x.mrg");
+}
+
+// With an absolute dependency file, a name is the current directory and the
+// name as the merge file gives it: "art/.." through a link to another folder
+// is that folder's parent, and make watches the file the tool read there.
+TEST(DependencyFile, MakeWatchesTheFileTheToolRead) {
+  ASSERT_TRUE(fs::exists(kMake)) << "GNU make judges the dependency file";
+  TempDir top;
+  fs::create_directories(top.Path("lib/art"));
+  fs::create_directories(top.Path("proj"));
+  fs::create_directory_symlink("../lib/art", top.Path("proj/art"));
+  top.Write("lib/hero.tga", PatternTGA(2, 2, 1).Bytes());
+  top.Write("proj/hero.tga", "the name taken apart as text");
+  top.Write("proj/m.mrg", "$STRIP=s\n$CEL=art/../hero.tga\n");
+  const std::string proj = top.Path("proj");
+  const ChildResult r = RunTool({"--depfile", proj + "/m.d", "m.mrg"}, proj);
+  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+  EXPECT_EQ(top.Read("proj/m.d"),
+            proj + "/m.TGA " + proj + "/m.INC: \\\n " + proj + "/m.mrg \\\n " +
+                proj + "/art/../hero.tga\n\n" + proj + "/m.mrg:\n\n" + proj +
+                "/art/../hero.tga:\n");
+  top.Write("proj/Makefile", proj + "/m.TGA " + proj +
+                                 "/m.INC &:\n\ttouch $@\n"
+                                 "-include m.d\n");
+  // The inputs older than the outputs, the decoy newer.
+  const auto now = fs::file_time_type::clock::now();
+  for (const char* name : {"lib/hero.tga", "proj/m.mrg"}) {
+    fs::last_write_time(top.Path(name), now - std::chrono::minutes(2));
+  }
+  for (const char* name : {"proj/m.TGA", "proj/m.INC"}) {
+    fs::last_write_time(top.Path(name), now - std::chrono::minutes(1));
+  }
+  fs::last_write_time(top.Path("proj/hero.tga"), now);
+  ChildOptions options;
+  options.working_directory = proj;
+  EXPECT_EQ(RunChild({kMake, "-q", proj + "/m.TGA"}, options).exit_status, 0)
+      << "make watches a file the tool did not read";
+  fs::last_write_time(top.Path("lib/hero.tga"), now);
+  EXPECT_EQ(RunChild({kMake, "-q", proj + "/m.TGA"}, options).exit_status, 1)
+      << "make misses the change of the file the tool read";
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // line it always prints.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "test_support/console_lines.h"
 #include "test_support/run_tool.h"
@@ -87,6 +90,80 @@ TEST(Diagnostics, OneLineNamingTheMergeFileTheLineAndTheFile) {
               c.cel.empty() ? PatternTGA(2, 2, 1).Bytes() : c.cel);
     dir.Write("sheet.mrg", c.merge_file);
     const ChildResult r = RunTool({"sheet.mrg"}, dir.path());
+    EXPECT_EQ(r.out, kBanner + c.console);
+    EXPECT_EQ(r.err, c.diagnostic + "\n");
+    EXPECT_EQ(r.exit_status, 1);
+  }
+}
+
+// The line is one line whatever the names hold, is written by every failed
+// run, those that fail before the merge file is read included, and names the
+// option where a name came from the command line.
+TEST(Diagnostics, AlwaysOneLineThatSaysWhereTheNameCameFrom) {
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::function<void(const TempDir&)> prepare;
+    std::string console;  // the lines after the banner
+    std::string diagnostic;
+    bool in_a_deleted_folder = false;
+  } cases[] = {
+      {"escape sequences in a cel's name",
+       {"m.mrg"},
+       [](const TempDir& d) {
+         d.Write("m.mrg", "$STRIP=s\n$CEL=a\x1b[2J\x07gone.tga\n");
+       },
+       kLoading + ErrorLine("File not found"),
+       "plenkart: m.mrg:2: a\\x1b[2J\\x07gone.tga: No such file or directory"},
+      {"a newline in the merge file's name",
+       {"m\nplenkart: forged.mrg"},
+       [](const TempDir&) {},
+       kLoading + ErrorLine("File not found"),
+       "plenkart: m\\nplenkart: forged.mrg: No such file or directory"},
+      {"a run in a folder that was deleted",
+       {"m.mrg"},
+       [](const TempDir&) {},
+       ErrorLine("File not found"),
+       "plenkart: m.mrg: the current directory was deleted",
+       true},
+      {"a dependency file that is a folder",
+       {"--depfile", "out/d.d", "m.mrg"},
+       [](const TempDir& d) {
+         std::filesystem::create_directories(d.Path("out/d.d"));
+         d.Write("m.mrg", "; out\n$OUTPUTDIR=out\n$STRIP=s\n$CEL=c.tga\n");
+       },
+       kLoading + kBuilding + ErrorLine("File access denied"),
+       "plenkart: --depfile out/d.d: Is a directory"},
+      {"an output folder that cannot be made",
+       {"--output-dir", "c.tga/out", "m.mrg"},
+       [](const TempDir& d) { d.Write("m.mrg", "$STRIP=s\n$CEL=c.tga\n"); },
+       kLoading + kBuilding +
+           ErrorLine("Output directory c.tga/out cannot be made !"),
+       "plenkart: --output-dir c.tga/out: c.tga: Not a directory"},
+      {"an output of a folder given by --output-dir",
+       {"--output-dir", "out", "m.mrg"},
+       [](const TempDir& d) {
+         std::filesystem::create_directories(d.Path("out/m.INC"));
+         d.Write("m.mrg", "$OUTPUTDIR=elsewhere\n$STRIP=s\n$CEL=c.tga\n");
+       },
+       kLoading + kBuilding + ErrorLine("File access denied"),
+       "plenkart: --output-dir out: out/m.INC: Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write("c.tga", PatternTGA(2, 2, 1).Bytes());
+    dir.Write("m.mrg", "$STRIP=s\n$CEL=c.tga\n");
+    c.prepare(dir);
+    ChildOptions options;
+    options.working_directory = dir.path();
+    if (c.in_a_deleted_folder) {
+      std::filesystem::create_directory(dir.Path("gone"));
+      options.working_directory = dir.Path("gone");
+      const std::string gone = dir.Path("gone");
+      options.before_exec = [gone] { rmdir(gone.c_str()); };
+    }
+    const ChildResult r = RunTool(c.arguments, options);
     EXPECT_EQ(r.out, kBanner + c.console);
     EXPECT_EQ(r.err, c.diagnostic + "\n");
     EXPECT_EQ(r.exit_status, 1);

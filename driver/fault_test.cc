@@ -516,6 +516,20 @@ TEST(Interrupts, WhileLoadingNothingChanges) {
   }
 }
 
+// Whether process `pid` opens `path` within a few seconds.
+bool WaitUntilOpen(int pid, const std::string& path) {
+  const auto give_up = std::chrono::steady_clock::now() + 5s;
+  while (std::chrono::steady_clock::now() < give_up) {
+    std::error_code error;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : fs::directory_iterator(fds, error)) {
+      if (fs::read_symlink(entry.path(), error) == path) return true;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
+
 // A signal that whoever started the tool ignores (nohup, trap '' HUP)
 // stays ignored: the run goes on to its end.
 TEST(Interrupts, ASignalTheCallerIgnoresStaysIgnored) {
@@ -529,9 +543,13 @@ TEST(Interrupts, ASignalTheCallerIgnoresStaysIgnored) {
     ChildOptions options;
     options.working_directory = dir.path();
     options.before_exec = [signal_number] { signal(signal_number, SIG_IGN); };
+    // Held open for reading and writing, the FIFO never blocks this test.
+    const int writer = open(dir.Path("cel.tga").c_str(), O_RDWR);
     RunningChild child(ToolCommand({"m.mrg"}), options);
-    const int writer = open(dir.Path("cel.tga").c_str(), O_WRONLY);
-    ASSERT_TRUE(child.WaitForOutput(kLoading));
+    ASSERT_TRUE(child.WaitForOutput(kLoading)) << child.Wait().out;
+    // The bytes go to the FIFO once the tool holds it: a FIFO's bytes go
+    // when the last of its descriptors closes.
+    ASSERT_TRUE(WaitUntilOpen(child.pid(), dir.Path("cel.tga")));
     kill(child.pid(), signal_number);
     const std::string cel = PatternTGA(2, 2, 1).Bytes();
     EXPECT_EQ(write(writer, cel.data(), cel.size()),

@@ -6,18 +6,11 @@
 #include "platform/failure.h"
 #include "platform/file_error.h"
 
-namespace {
-
-// Half of what the process may still open leaves room for everything else.
-std::size_t HalfOfTheFreeFiles() {
-  const std::size_t allowed = OpenFilesAllowed();
-  return (allowed - std::min(allowed, OpenFilesInUse())) / 2;
-}
-
-}  // namespace
-
+// The capacity is not checked against what the process may still open:
+// counting the descriptors in use costs a run as much as it inherited, and a
+// full table is met by giving files back instead.
 InputFileCache::InputFileCache(std::size_t capacity, std::size_t kept_from_load)
-    : capacity_(std::clamp<std::size_t>(HalfOfTheFreeFiles(), 1, capacity)),
+    : capacity_(std::max<std::size_t>(capacity, 1)),
       kept_from_load_(std::min(kept_from_load, capacity_)) {}
 
 InputFile& InputFileCache::Open(const std::string& path) {

@@ -9,11 +9,10 @@
 
 #include "platform/input_file.h"
 
-/// At most `capacity` input files open at once, and never more than half of
-/// what the process may still open when it is made, found by name. Opening one
-/// more closes the one used longest ago, and so does a process that may open no
-/// more, so that any number of files can be read in turn within a fixed number
-/// of descriptors.
+/// At most `capacity` input files open at once, found by name. Opening one
+/// more closes the one used longest ago, and so does a process that may open
+/// no more, so that any number of files can be read in turn within a fixed
+/// number of descriptors.
 class InputFileCache {
  public:
   /// Up to `kept_from_load` of the files handed to `Keep` stay open.
