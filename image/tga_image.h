@@ -39,7 +39,7 @@ class TTGALoader {
   /// The name it was loaded from, as given.
   const std::string& FileName() const { return file_name_; }
   /// The file it was loaded from.
-  const FileIdentity& Identity() const { return identity_; }
+  const FileId& Identity() const { return identity_; }
   int Height() const { return header_.Height; }
 
   /// Puts rows [first_row, first_row + row_count) at `to`, row i at
@@ -62,7 +62,7 @@ class TTGALoader {
 
  public:
   TTGALoader(Key, const TTGAHeader& header, std::string file_name,
-             const FileIdentity& identity,
+             const FileId& identity,
              std::unique_ptr<std::uint8_t[]> kept)
       : header_(header),
         file_name_(std::move(file_name)),
@@ -87,7 +87,7 @@ class TTGALoader {
 
   TTGAHeader header_;
   std::string file_name_;
-  FileIdentity identity_;
+  FileId identity_;
   std::unique_ptr<std::uint8_t[]> kept_;  // top first, left to right
 };
 

@@ -88,12 +88,13 @@ std::optional<std::string> WhyNot(std::string_view name, NameRole role) {
 std::optional<std::string> UnwritableName(std::string_view name,
                                           NameRole role) {
   if (name.empty()) return "an empty name";
-  return WhyNot(name, role);
+  return WhyNot(name.substr(DriveLength(name)), role);
 }
 
 std::string MakeEscaped(std::string_view name, bool as_target) {
-  std::string out;
-  for (std::size_t i = 0; i < name.size(); ++i) {
+  const std::size_t drive = DriveLength(name);
+  std::string out(name.substr(0, drive));
+  for (std::size_t i = drive; i < name.size(); ++i) {
     const char c = name[i];
     switch (c) {
       case ' ':

@@ -57,7 +57,8 @@ void TMerge::LoadMergeFile(const std::string& file_name) {
   }
   if (!options_.dependency_file.empty()) {
     dependency_identity_ = FileIdentity::Of(options_.dependency_file);
-    if (dependency_identity_ == merge_file_identity_) {
+    if (dependency_identity_ &&
+        dependency_identity_->Is(merge_file_identity_)) {
       throw Failure("Dependency file " + options_.dependency_file +
                         " is the merge file !",
                     options_.dependency_file,
@@ -124,7 +125,7 @@ void TMerge::AddCel(const std::string& name, int line_number) {
   std::unique_ptr<TTGALoader> cel =
       TTGALoader::CreateFromFile(name, kept_pixels_, *cel_files_);
   if (dependency_names_) {
-    if (dependency_identity_ == cel->Identity()) {
+    if (dependency_identity_ && dependency_identity_->Is(cel->Identity())) {
       FailAtLine("Dependency file " + options_.dependency_file +
                      " is the cel " + name + " !",
                  line_number,
@@ -278,7 +279,7 @@ void TMerge::CheckOutput(const std::string& name, const char* what) const {
                   std::string("the dependency file would replace the ") + what +
                       ": name another file");
   }
-  if (output == merge_file_identity_) {
+  if (output->Is(merge_file_identity_)) {
     throw Failure("Output " + name + " is the merge file !", name,
                   std::string("the ") + what +
                       " would replace the merge file " + merge_file_ +
@@ -287,7 +288,7 @@ void TMerge::CheckOutput(const std::string& name, const char* what) const {
   std::size_t index = 0;
   for (const auto& strip : strips_) {
     for (const auto& cel : strip->StripImages()) {
-      if (cel->Identity() == *output) {
+      if (output->Is(cel->Identity())) {
         FailAtLine("Output " + name + " is the cel " + cel->FileName() + " !",
                    cel_lines_[index],
                    std::string("the ") + what + " " + name +

@@ -115,7 +115,7 @@ class TMerge {
   std::unique_ptr<IncludeFile> include_file_;
   std::unique_ptr<OutputFile> dependency_file_;
   std::vector<int> cel_lines_;  // the $CEL line of each cel, in order
-  std::optional<FileIdentity> merge_file_identity_;
+  FileId merge_file_identity_;
   // With --depfile: the file it names and how names are written in it.
   std::optional<FileIdentity> dependency_identity_;
   std::unique_ptr<DependencyNames> dependency_names_;

@@ -5,30 +5,35 @@
 #include <optional>
 #include <string>
 
+/// A file itself, whatever name it is reached by: its device and inode, or
+/// on Windows its volume and file ID.
+struct FileId {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileId&) const = default;
+};
+
 /// What a name stands for on the file system, to tell whether two names are
 /// one file however they are written (links, "..", case where the file
-/// system ignores it). A file that exists is known by itself: its device and
-/// inode, or on Windows its volume and file ID, after following links. A
-/// name that names nothing yet is known by its directory, found the same
-/// way, and the last part of the name as the file system compares names.
+/// system ignores it). A file that exists is known by itself, after
+/// following links. A name that names nothing yet is known by its directory,
+/// found the same way, and the last part of the name as the file system
+/// compares names.
 class FileIdentity {
  public:
   /// None where neither the file nor its directory can be looked at.
   static std::optional<FileIdentity> Of(const std::string& path);
-  /// An open file's, from what the system says of it.
-  static FileIdentity OfFile(std::uint64_t volume, std::uint64_t file) {
-    return FileIdentity(volume, file, std::string());
-  }
 
   bool operator==(const FileIdentity&) const = default;
+  /// Whether this is an existing file, and that one.
+  bool Is(const FileId& file) const { return name_.empty() && id_ == file; }
 
  private:
-  FileIdentity(std::uint64_t volume, std::uint64_t file, std::string name)
-      : volume_(volume), file_(file), name_(std::move(name)) {}
+  FileIdentity(FileId id, std::string name)
+      : id_(id), name_(std::move(name)) {}
 
-  std::uint64_t volume_;
-  std::uint64_t file_;  // of the directory, where `name_` is not empty
-  std::string name_;    // where the file does not exist yet
+  FileId id_;         // of the directory, where `name_` is not empty
+  std::string name_;  // where the file does not exist yet
 };
 
 #endif  // PLENKART_PLATFORM_FILE_IDENTITY_H_

@@ -10,7 +10,7 @@ std::optional<FileIdentity> FileIdentity::Of(const std::string& path) {
   if (path.find('\0') != std::string::npos) return std::nullopt;
   struct stat st;
   if (stat(path.c_str(), &st) == 0) {
-    return FileIdentity(st.st_dev, st.st_ino, std::string());
+    return FileIdentity(FileId{st.st_dev, st.st_ino}, std::string());
   }
   // A link to nothing stands for the file it names.
   std::string target;
@@ -24,5 +24,5 @@ std::optional<FileIdentity> FileIdentity::Of(const std::string& path) {
   if (name.empty() || stat(directory.empty() ? "." : directory.c_str(), &st)) {
     return std::nullopt;
   }
-  return FileIdentity(st.st_dev, st.st_ino, name);
+  return FileIdentity(FileId{st.st_dev, st.st_ino}, name);
 }

@@ -39,7 +39,7 @@ std::optional<FileIdentity> FileIdentity::Of(const std::string& path) {
   if (IsDeviceName(wide)) return std::nullopt;
   std::uint64_t volume = 0, file = 0;
   if (IdentityOfFile(wide, &volume, &file)) {
-    return FileIdentity(volume, file, std::string());
+    return FileIdentity(FileId{volume, file}, std::string());
   }
   const std::string directory = DirectoryPrefix(path);
   const std::string name = path.substr(directory.size());
@@ -48,5 +48,5 @@ std::optional<FileIdentity> FileIdentity::Of(const std::string& path) {
                       &file)) {
     return std::nullopt;
   }
-  return FileIdentity(volume, file, AsCompared(DecodedName(name)));
+  return FileIdentity(FileId{volume, file}, AsCompared(DecodedName(name)));
 }

@@ -22,7 +22,7 @@ class InputFile {
   std::optional<std::uint64_t> Size() const { return size_; }
 
   /// The file itself, to tell it from others by.
-  const FileIdentity& Identity() const { return identity_; }
+  const FileId& Identity() const { return identity_; }
 
   /// Reads exactly `size` bytes; a file that ends before fails with
   /// "Read beyond end of file".
@@ -46,7 +46,7 @@ class InputFile {
   std::string path_;
   std::intptr_t handle_ = -1;  // a file descriptor or a Windows HANDLE
   std::optional<std::uint64_t> size_;
-  FileIdentity identity_ = FileIdentity::OfFile(0, 0);
+  FileId identity_;
   std::uint64_t position_ = 0;  // of the next sequential read
 };
 

@@ -33,7 +33,7 @@ InputFile::InputFile(const std::string& path) : path_(path) {
     close(Fd(handle_));
     ThrowFileError(error, path_);
   }
-  identity_ = FileIdentity::OfFile(st.st_dev, st.st_ino);
+  identity_ = FileId{st.st_dev, st.st_ino};
   if (S_ISREG(st.st_mode)) {
     size_ = static_cast<std::uint64_t>(st.st_size);
     return;  // O_NONBLOCK changes nothing for a regular file

@@ -42,6 +42,11 @@ std::string AbsoluteName(const std::string& path);
 /// elsewhere the bytes as they are.
 std::string NameForBuildTools(const std::string& path);
 
+/// How many bytes at the start of a name build tools name a drive with
+/// ("C:" before a separator, on Windows): written as they are, as GCC
+/// writes them and make and ninja there read them. 0 elsewhere.
+std::size_t DriveLength(std::string_view name);
+
 /// Makes directory `path` and every missing one above it, as mkdir -p does;
 /// one that exists already is left as it is. Fails with the file message of
 /// the first directory that cannot be made, naming it.

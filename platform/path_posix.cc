@@ -49,6 +49,8 @@ std::string AbsoluteName(const std::string& path) {
 
 std::string NameForBuildTools(const std::string& path) { return path; }
 
+std::size_t DriveLength(std::string_view) { return 0; }
+
 void MakeDirectories(const std::string& path) {
   for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
     const std::string part = path.substr(0, end);

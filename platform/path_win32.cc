@@ -59,6 +59,15 @@ std::string NameForBuildTools(const std::string& path) {
   return name;
 }
 
+std::size_t DriveLength(std::string_view name) {
+  const bool letter = !name.empty() && ((name[0] >= 'A' && name[0] <= 'Z') ||
+                                        (name[0] >= 'a' && name[0] <= 'z'));
+  return letter && name.size() >= 3 && name[1] == ':' &&
+                 (name[2] == '/' || name[2] == '\\')
+             ? 2
+             : 0;
+}
+
 // Split in UTF-16, where a separator is never part of another character.
 void MakeDirectories(const std::string& path) {
   const std::wstring wide = DecodedName(path);
