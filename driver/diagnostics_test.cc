@@ -2,6 +2,7 @@
 // line it always prints.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -167,6 +168,54 @@ TEST(Diagnostics, AlwaysOneLineThatSaysWhereTheNameCameFrom) {
     EXPECT_EQ(r.out, kBanner + c.console);
     EXPECT_EQ(r.err, c.diagnostic + "\n");
     EXPECT_EQ(r.exit_status, 1);
+  }
+}
+
+// A cel that is not found: the diagnostic says which existing file the merge
+// file probably meant and why the name missed it; standard output keeps its
+// line.
+TEST(Diagnostics, ACelNotFoundNamesWhatIsThere) {
+  const struct {
+    const char* cel;
+    const char* hint;
+    const char* message = "File not found";
+  } cases[] = {
+      {"Coin.TGA", " (coin.tga exists: names are case-sensitive)"},
+      {"art/Walk.tga", " (art/walk.tga exists: names are case-sensitive)"},
+      {"art\\walk.tga",
+       " (art/walk.tga exists: folders are separated by \"/\")"},
+      {"coin.tga ; the coin",
+       " (coin.tga exists: a comment does not end a value)"},
+      {"coin.tga# the coin",
+       " (coin.tga exists: a comment does not end a value)"},
+      {"\"coin.tga\"", " (coin.tga exists: quotes are part of the name)"},
+      {"~/coin.tga", " exists: \"~\" is not expanded)", "Invalid filename"},
+      {"nope.tga", ""},
+      {"ART/walk.tga", "", "Invalid filename"},
+  };
+  for (const bool strict : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.cel) + (strict ? ", --strict" : ""));
+      TempDir dir;
+      std::filesystem::create_directory(dir.Path("art"));
+      dir.Write("coin.tga", PatternTGA(2, 2, 1).Bytes());
+      dir.Write("art/walk.tga", PatternTGA(2, 2, 2).Bytes());
+      dir.Write("m.mrg", std::string("$STRIP=s\n$CEL=") + c.cel + "\n");
+      std::vector<std::string> arguments = {"m.mrg"};
+      if (strict) arguments.insert(arguments.begin(), "--strict");
+      ChildOptions options;
+      options.working_directory = dir.path();
+      const std::string home = dir.path();
+      options.before_exec = [home] { setenv("HOME", home.c_str(), 1); };
+      const ChildResult r = RunTool(arguments, options);
+      EXPECT_EQ(r.out, kBanner + kLoading + ErrorLine(c.message));
+      std::string hint = c.hint;
+      if (hint.rfind(" exists", 0) == 0)
+        hint = " (" + home + "/coin.tga" + hint;
+      EXPECT_EQ(r.err, "plenkart: m.mrg:2: " + std::string(c.cel) +
+                           ": No such file or directory" + hint + "\n");
+      EXPECT_EQ(r.exit_status, 1);
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "test_support/composition.h"
 #include "test_support/console_lines.h"
 #include "test_support/run_tool.h"
 #include "test_support/temp_dir.h"
@@ -113,6 +114,48 @@ TEST(Options, AsConsoleToolsHaveThem) {
     EXPECT_EQ(r.exit_status, c.exit_status);
     EXPECT_EQ(dir.Exists("m.d"), std::string(c.written) == "m.d");
   }
+}
+
+// --output-dir puts the outputs in DIR whatever $OUTPUTDIR says, makes DIR
+// with its parents when missing, and the saving line and the dependency
+// file's targets follow it; a run that fails before writing makes nothing.
+TEST(Options, OutputDirPutsTheOutputsWhereTheBuildWantsThem) {
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* stem;  // of the outputs, as the saving line shows it
+  } cases[] = {
+      {"a folder and its parents made",
+       {"--output-dir", "build/gfx", "m.mrg"},
+       "build/gfx/m"},
+      {"a trailing slash", {"--output-dir=build/gfx/", "m.mrg"}, "build/gfx/m"},
+      {"a folder that exists", {"m.mrg", "--output-dir", "."}, "./m"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write("c.tga", PatternTGA(2, 2, 1).Bytes());
+    dir.Write("m.mrg", "$OUTPUTDIR = gfx\n$STRIP=s\n$CEL=c.tga\n");
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--depfile", "m.d"});
+    const ChildResult r = RunTool(arguments, dir.path());
+    EXPECT_EQ(r.out, SuccessLines(c.stem));
+    EXPECT_EQ(r.exit_status, 0);
+    const std::string stem = c.stem;
+    EXPECT_EQ(dir.Read(stem.substr(0, stem.size() - 1) + "m.TGA"),
+              MergedHeader(2, 2) + PatternPixels(2, 2, 1));
+    EXPECT_EQ(dir.Read("m.d"), stem + ".TGA " + stem +
+                                   ".INC: \\\n m.mrg \\\n c.tga\n\nm.mrg:\n\n"
+                                   "c.tga:\n");
+    EXPECT_FALSE(dir.Exists("gfx"));
+  }
+  // Nothing is made for a run that fails before it writes.
+  TempDir dir;
+  dir.Write("m.mrg", "$STRIP=s\n$CEL=missing.tga\n");
+  const ChildResult r =
+      RunTool({"--output-dir", "build/gfx", "m.mrg"}, dir.path());
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(dir.ListNames(), "m.mrg");
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include "merge/load_read_ahead.h"
 #include "merge/merge_file_text.h"
 #include "merge/merged_image_writer.h"
+#include "merge/missing_cel_hint.h"
 #include "merge/output_names.h"
 #include "platform/failure.h"
+#include "platform/file_error.h"
 #include "platform/input_file.h"
 #include "platform/path.h"
 #include "platform/text_lines.h"
@@ -122,8 +124,19 @@ void TMerge::ProcessLine(std::string_view line, int line_number) {
 }
 
 void TMerge::AddCel(const std::string& name, int line_number) {
-  std::unique_ptr<TTGALoader> cel =
-      TTGALoader::CreateFromFile(name, kept_pixels_, *cel_files_);
+  std::unique_ptr<TTGALoader> cel;
+  try {
+    cel = TTGALoader::CreateFromFile(name, kept_pixels_, *cel_files_);
+  } catch (const Failure& e) {
+    // A name that names nothing: what it probably meant, for the diagnostic.
+    if (e.File() == name && (std::string_view(e.what()) == kFileNotFound ||
+                             std::string_view(e.what()) == kInvalidFilename)) {
+      if (const std::optional<std::string> hint = MissingCelHint(name)) {
+        throw Failure(e.what(), name, e.Reason() + *hint);
+      }
+    }
+    throw;
+  }
   if (dependency_names_) {
     if (dependency_identity_ && dependency_identity_->Is(cel->Identity())) {
       FailAtLine("Dependency file " + options_.dependency_file +

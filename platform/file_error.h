@@ -3,6 +3,8 @@
 
 #include <string>
 
+inline constexpr char kFileNotFound[] = "File not found";
+inline constexpr char kInvalidFilename[] = "Invalid filename";
 inline constexpr char kReadBeyondEndOfFile[] = "Read beyond end of file";
 inline constexpr char kDiskFull[] = "Disk full";
 inline constexpr char kTooManyOpenFiles[] = "Too many open files";

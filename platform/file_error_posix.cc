@@ -21,11 +21,11 @@ std::string FileErrorMessage(int error_code, const std::string& path) {
     case ENOENT: {
       const std::string directory = DirectoryPrefix(path);
       return IsDirectory(directory.empty() ? "." : directory)
-                 ? "File not found"
-                 : "Invalid filename";
+                 ? kFileNotFound
+                 : kInvalidFilename;
     }
     case ENOTDIR:
-      return "Invalid filename";
+      return kInvalidFilename;
     case EMFILE:
     case ENFILE:
       return kTooManyOpenFiles;

@@ -29,8 +29,7 @@ class FileIdentity {
   bool Is(const FileId& file) const { return name_.empty() && id_ == file; }
 
  private:
-  FileIdentity(FileId id, std::string name)
-      : id_(id), name_(std::move(name)) {}
+  FileIdentity(FileId id, std::string name) : id_(id), name_(std::move(name)) {}
 
   FileId id_;         // of the directory, where `name_` is not empty
   std::string name_;  // where the file does not exist yet

@@ -30,9 +30,9 @@ InputFile::InputFile(const std::string& path) : path_(path) {
   }
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileInformationByHandle(h, &info)) {
-    identity_ = FileId{
-        info.dwVolumeSerialNumber,
-        (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+    identity_ =
+        FileId{info.dwVolumeSerialNumber,
+               (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
   }
 }
 

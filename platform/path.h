@@ -2,6 +2,7 @@
 #define PLENKART_PLATFORM_PATH_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,17 @@ std::string NameForBuildTools(const std::string& path);
 /// ("C:" before a separator, on Windows): written as they are, as GCC
 /// writes them and make and ninja there read them. 0 elsewhere.
 std::size_t DriveLength(std::string_view name);
+
+/// Whether `path` names a regular file (after following links).
+bool IsRegularFile(const std::string& path);
+
+/// The name of the one file in `path`'s folder whose name is `path`'s last
+/// part in another case of the letters a-z, where there is one; none on a
+/// host whose names ignore case.
+std::optional<std::string> NameInOtherCase(const std::string& path);
+
+/// The user's home folder, where the system names one.
+std::optional<std::string> HomeDirectory();
 
 /// Makes directory `path` and every missing one above it, as mkdir -p does;
 /// one that exists already is left as it is. Fails with the file message of

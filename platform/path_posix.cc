@@ -1,8 +1,10 @@
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/failure.h"
@@ -50,6 +52,41 @@ std::string AbsoluteName(const std::string& path) {
 std::string NameForBuildTools(const std::string& path) { return path; }
 
 std::size_t DriveLength(std::string_view) { return 0; }
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return path.find('\0') == std::string::npos && stat(path.c_str(), &st) == 0 &&
+         S_ISREG(st.st_mode);
+}
+
+std::optional<std::string> NameInOtherCase(const std::string& path) {
+  const std::string directory = DirectoryPrefix(path);
+  const std::string name = path.substr(directory.size());
+  const auto lower = [](std::string text) {
+    for (char& c : text) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+  };
+  const std::string wanted = lower(name);
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return std::nullopt;
+  std::optional<std::string> found;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name != name && lower(entry->d_name) == wanted) {
+      found = directory + entry->d_name;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+std::optional<std::string> HomeDirectory() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') return std::nullopt;
+  return std::string(home);
+}
 
 void MakeDirectories(const std::string& path) {
   for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {

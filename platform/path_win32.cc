@@ -68,6 +68,26 @@ std::size_t DriveLength(std::string_view name) {
              : 0;
 }
 
+bool IsRegularFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(WideName(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !IsDeviceName(DecodedName(path));
+}
+
+// Windows names ignore case: a name in another case opens the file.
+std::optional<std::string> NameInOtherCase(const std::string&) {
+  return std::nullopt;
+}
+
+std::optional<std::string> HomeDirectory() {
+  std::vector<wchar_t> buffer(MAX_PATH + 1);
+  const DWORD n = GetEnvironmentVariableW(L"USERPROFILE", buffer.data(),
+                                          static_cast<DWORD>(buffer.size()));
+  if (n == 0 || n >= buffer.size()) return std::nullopt;
+  return NarrowName({buffer.data(), n});
+}
+
 // Split in UTF-16, where a separator is never part of another character.
 void MakeDirectories(const std::string& path) {
   const std::wstring wide = DecodedName(path);

@@ -1,0 +1,13 @@
+#ifndef PLENKART_MERGE_MISSING_CEL_HINT_H_
+#define PLENKART_MERGE_MISSING_CEL_HINT_H_
+
+#include <optional>
+#include <string>
+
+/// For a cel name that names no file: the existing file the merge file
+/// probably meant and why the name missed it, as " (coin.tga exists: names
+/// are case-sensitive)"; none where no such file is found. Looks only in the
+/// folder the name points into.
+std::optional<std::string> MissingCelHint(const std::string& name);
+
+#endif  // PLENKART_MERGE_MISSING_CEL_HINT_H_
