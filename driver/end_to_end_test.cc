@@ -71,7 +71,7 @@ TEST(EndToEnd, AnEmptyArgumentAfterTheFirstIsNotCounted) {
 TEST(EndToEnd, LoadingFailures) {
   TempDir dir;
   dir.Write("token.mrg", "; line 1\r\n$STRIP = a\r\n$STRIPS = b\r\n");
-  dir.Write("cel.mrg", "$STRIP=a\n$CEL=absent.tga\n");
+  dir.Write("cel.mrg", "$STRIP=a\n$CEL=missing.tga\n");
   const struct {
     const char* merge_file;
     std::string error;
@@ -83,7 +83,7 @@ TEST(EndToEnd, LoadingFailures) {
        "plenkart: token.mrg:3: unknown token \"$STRIPS\": the tokens are "
        "$OUTPUTDIR, $STRIP and $CEL\n"},
       {"cel.mrg", "File not found",
-       "plenkart: cel.mrg:2: absent.tga: No such file or directory\n"},
+       "plenkart: cel.mrg:2: missing.tga: No such file or directory\n"},
   };
   // Earlier outputs of each stay as they were.
   for (const char* stem : {"absent", "token", "cel"}) {
