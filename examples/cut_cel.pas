@@ -1,0 +1,35 @@
+{ Cuts the second picture of the Walk strip out of the sheet that hero.mrg
+  makes, by the include file's constants, and saves it on its own. Make the
+  sheet first; then, from this folder:
+    fpc -FU../build -o../build/cut_cel cut_cel.pas && ../build/cut_cel }
+program cut_cel;
+
+{$mode objfpc}{$H+}
+
+uses
+  FPImage, FPReadTGA, FPWriteTGA;
+
+{$I ../build/hero.INC}
+
+var
+  Sheet, Cel: TFPMemoryImage;
+  Reader: TFPReaderTarga;
+  Writer: TFPWriterTarga;
+  X, Y: Integer;
+begin
+  Sheet := TFPMemoryImage.Create(0, 0);
+  Reader := TFPReaderTarga.Create;
+  Sheet.LoadFromFile('../build/hero.TGA', Reader);
+  Cel := TFPMemoryImage.Create(WALK_CEL_1_WIDTH, WALK_CEL_1_HEIGHT);
+  for Y := 0 to WALK_CEL_1_HEIGHT - 1 do
+    for X := 0 to WALK_CEL_1_WIDTH - 1 do
+      Cel.Colors[X, Y] := Sheet.Colors[WALK_CEL_1_LEFT + X, WALK_CEL_1_TOP + Y];
+  Writer := TFPWriterTarga.Create;
+  Cel.SaveToFile('../build/walk1-cut.tga', Writer);
+  WriteLn('WALK_CEL_1: ', WALK_CEL_1_WIDTH, ' x ', WALK_CEL_1_HEIGHT, ' at ',
+    WALK_CEL_1_LEFT, ', ', WALK_CEL_1_TOP, ' -> ../build/walk1-cut.tga');
+  Writer.Free;
+  Cel.Free;
+  Reader.Free;
+  Sheet.Free;
+end.
