@@ -7,11 +7,11 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "test_support/child_process.h"
 #include "test_support/console_lines.h"
+#include "test_support/fifo_reader.h"
 #include "test_support/run_tool.h"
 #include "test_support/temp_dir.h"
 #include "test_support/tga_fixture.h"
@@ -239,12 +239,10 @@ TEST(DependencyFile, DevicesFifosAndPipesAreWrittenThrough) {
   const std::string saving = done.substr(0, done.rfind("Completed."));
 
   ASSERT_EQ(mkfifo(dir.Path("fifo.d").c_str(), 0666), 0);
-  std::string read;
-  std::thread reader([&] { read = dir.Read("fifo.d"); });
+  FifoReader reader(dir.Path("fifo.d"));
   ChildResult r = RunTool({"--depfile", "fifo.d", "m.mrg"}, dir.path());
-  reader.join();
   EXPECT_EQ(r.out, done);
-  EXPECT_EQ(read, rule);
+  EXPECT_EQ(reader.Finish(), rule);
 
   // An absolute name: the names in it are absolute too.
   const std::string d = dir.path();

@@ -31,6 +31,10 @@ const std::string kHelp =
     "strips\r\n"
     "                    without cels, tokens without \"$\", blanks before "
     "\"$\"\r\n"
+    "  --alpha           a 32-bit sheet with alpha, from TGA cels of every "
+    "common\r\n"
+    "                    kind: RLE, greyscale, colour-mapped, 15 to 32 "
+    "bits\r\n"
     "  -h, --help        print this text\r\n"
     "  --version         print the version line\r\n"
     "  --                end the options\r\n";

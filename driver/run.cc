@@ -42,6 +42,12 @@ void PrintOptions(std::ostream& out) {
   WriteLine(out,
             "                    without cels, tokens without \"$\", blanks "
             "before \"$\"");
+  WriteLine(out,
+            "  --alpha           a 32-bit sheet with alpha, from TGA cels of "
+            "every common");
+  WriteLine(out,
+            "                    kind: RLE, greyscale, colour-mapped, 15 to "
+            "32 bits");
   WriteLine(out, "  -h, --help        print this text");
   WriteLine(out, "  --version         print the version line");
   WriteLine(out, "  --                end the options");

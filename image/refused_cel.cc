@@ -6,6 +6,7 @@
 namespace {
 
 constexpr char kSaveAs[] = "save it as an uncompressed 24-bit true-colour TGA";
+constexpr char kSaveAsForAlpha[] = "save it as a 24 or 32-bit true-colour TGA";
 
 struct Signature {
   std::string_view bytes;  // at the start of the file
@@ -46,20 +47,64 @@ std::string ABits(int depth) {
   return (vowel ? "an " : "a ") + number + "-bit";
 }
 
+// The kind a TGA header declares, as "a greyscale TGA (image type 3)".
+std::string KindOf(const TTGAHeader& header) {
+  switch (header.ImageType) {
+    case 0:
+      return "a TGA without pixels (image type 0)";
+    case 1:
+      return "a colour-mapped TGA (image type 1)";
+    case 2:
+      return "a true-colour TGA (image type 2)";
+    case 3:
+      return "a greyscale TGA (image type 3)";
+    case 9:
+      return "a run-length encoded (RLE) colour-mapped TGA (image type 9)";
+    case 10:
+      return "a run-length encoded (RLE) true-colour TGA (image type 10)";
+    case 11:
+      return "a run-length encoded (RLE) greyscale TGA (image type 11)";
+    default:
+      return "image type " + std::to_string(header.ImageType) +
+             ", which no TGA has";
+  }
+}
+
+// For the 32-bit sheet, which takes every common kind: the kind, and what
+// of it is not common.
+std::string DescribeForAlphaSheet(const TTGAHeader& header) {
+  std::string what = KindOf(header);
+  const int type = header.ImageType & 7;
+  if (header.ImageType != 0 && (type == 1 || type == 2 || type == 3) &&
+      header.ImageType <= 11) {
+    what += " with " + std::to_string(header.PixelDepth) + " bits per pixel";
+    if (type == 1) {
+      what += header.ColorMapType == 1
+                  ? " and colour map entries of " +
+                        std::to_string(header.ColorMapEntrySize) + " bits"
+                  : " and no colour map";
+    }
+  }
+  return what + "; " + kSaveAsForAlpha;
+}
+
 }  // namespace
 
 std::string DescribeRefusedCel(std::span<const std::uint8_t> first_bytes,
-                               const TTGAHeader& header) {
+                               const TTGAHeader& header, RefusedFor sheet) {
+  const char* save_as =
+      sheet == RefusedFor::kAlphaSheet ? kSaveAsForAlpha : kSaveAs;
   for (const Signature& s : kSignatures) {
     if (StandsAt(first_bytes, 0, s.bytes) && StandsAt(first_bytes, 8, s.then)) {
-      return std::string(s.format) + " file, not a TGA; " + kSaveAs;
+      return std::string(s.format) + " file, not a TGA; " + save_as;
     }
   }
   if (header.ColorMapType > 1) {
     return "no TGA file: its second byte is " +
            std::to_string(header.ColorMapType) + ", where a TGA has 0 or 1; " +
-           kSaveAs;
+           save_as;
   }
+  if (sheet == RefusedFor::kAlphaSheet) return DescribeForAlphaSheet(header);
   switch (header.ImageType) {
     case 0:
       return std::string("a TGA without pixels (image type 0); ") + kSaveAs;

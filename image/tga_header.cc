@@ -30,13 +30,14 @@ TTGAHeader DecodeTGAHeader(const TGAHeaderBytes& b) {
   return h;
 }
 
-TTGAHeader TopFirstHeader(std::uint16_t width, std::uint16_t height) {
+TTGAHeader TopFirstHeader(std::uint16_t width, std::uint16_t height,
+                          bool alpha) {
   TTGAHeader h;
   h.ImageType = 2;
   h.Width = width;
   h.Height = height;
-  h.PixelDepth = 24;
-  h.ImageDescriptor = kTopRowFirst;
+  h.PixelDepth = alpha ? 32 : 24;
+  h.ImageDescriptor = alpha ? kTopRowFirst | 8 : kTopRowFirst;
   return h;
 }
 

@@ -34,8 +34,10 @@ using TGAHeaderBytes = std::array<std::uint8_t, kTGAHeaderSize>;
 
 TTGAHeader DecodeTGAHeader(const TGAHeaderBytes& bytes);
 /// The header of a type-2, 24-bit image of that size, stored top row first
-/// and left to right, with nothing between header and pixels.
-TTGAHeader TopFirstHeader(std::uint16_t width, std::uint16_t height);
+/// and left to right, with nothing between header and pixels; with `alpha`,
+/// of a 32-bit one with 8 bits of alpha (descriptor 0x28).
+TTGAHeader TopFirstHeader(std::uint16_t width, std::uint16_t height,
+                          bool alpha = false);
 TGAHeaderBytes EncodeTGAHeader(const TTGAHeader& header);
 
 /// Bytes between the header and the pixels: the image ID and, when the

@@ -39,19 +39,21 @@ StoredRows StoredRowsOf(int height, bool bottom_first, int first_row,
 }
 
 void MirrorRows(std::uint8_t* first, std::size_t width, std::size_t rows,
-                std::size_t stride) {
+                std::size_t stride, std::size_t pixel_bytes) {
   for (std::size_t r = 0; r < rows; ++r) {
     std::uint8_t* row = first + r * stride;
     for (std::size_t left = 0, right = width - 1; left < right;
          ++left, --right) {
-      std::swap_ranges(row + left * 3, row + left * 3 + 3, row + right * 3);
+      std::swap_ranges(row + left * pixel_bytes, row + (left + 1) * pixel_bytes,
+                       row + right * pixel_bytes);
     }
   }
 }
 
 std::unique_ptr<TTGALoader> TTGALoader::CreateFromFile(
     const std::string& file_name, KeptPixelBudget& budget,
-    InputFileCache& files) {
+    InputFileCache& files, bool alpha) {
+  if (alpha) return CreateDecoded(file_name, budget, files);
   std::unique_ptr<InputFile> opened = files.OpenUncached(file_name);
   InputFile& file = *opened;
   std::array<std::uint8_t, kTGAFirstRead> prefix;
@@ -132,7 +134,8 @@ std::unique_ptr<TTGALoader> TTGALoader::CreateFromFile(
 
 TTGALoader::RowsInFile TTGALoader::StoredAt(int first_row,
                                             int row_count) const {
-  const std::uint64_t row_bytes = std::uint64_t{header_.Width} * 3;
+  const std::uint64_t row_bytes =
+      std::uint64_t{header_.Width} * (format_ ? format_->stored_bytes : 3);
   const StoredRows stored =
       StoredRowsOf(header_.Height, BottomFirst(), first_row, row_count);
   return {TGAPixelDataOffset(header_) +
@@ -143,12 +146,18 @@ TTGALoader::RowsInFile TTGALoader::StoredAt(int first_row,
 std::optional<FileRange> TTGALoader::StoredRange(int first_row,
                                                  int row_count) const {
   if (kept_ || header_.Width == 0 || row_count <= 0) return std::nullopt;
+  // Where run-length encoded rows stand is known only by decoding them.
+  if (format_ && format_->run_length_encoded) return std::nullopt;
   const RowsInFile rows = StoredAt(first_row, row_count);
   return FileRange{file_name_, rows.offset, rows.length};
 }
 
 void TTGALoader::CopyRows(InputFileCache& files, int first_row, int row_count,
                           std::uint8_t* to, std::size_t stride) const {
+  if (format_) {
+    CopyDecodedRows(files, first_row, row_count, to, stride);
+    return;
+  }
   const std::size_t row_bytes = std::size_t{header_.Width} * 3;
   if (row_bytes == 0 || row_count <= 0) return;
   if (kept_) {

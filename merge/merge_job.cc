@@ -126,7 +126,8 @@ void TMerge::ProcessLine(std::string_view line, int line_number) {
 void TMerge::AddCel(const std::string& name, int line_number) {
   std::unique_ptr<TTGALoader> cel;
   try {
-    cel = TTGALoader::CreateFromFile(name, kept_pixels_, *cel_files_);
+    cel = TTGALoader::CreateFromFile(name, kept_pixels_, *cel_files_,
+                                     options_.alpha);
   } catch (const Failure& e) {
     // A name that names nothing: what it probably meant, for the diagnostic.
     if (e.File() == name && (std::string_view(e.what()) == kFileNotFound ||
@@ -275,8 +276,9 @@ void TMerge::DoMerge() {
   auto dependency_file = WriteDependencyFile({image_name, include_name});
   include_file_ = std::move(include_file);
   dependency_file_ = std::move(dependency_file);
-  merged_header_ = TopFirstHeader(static_cast<std::uint16_t>(layout.width),
-                                  static_cast<std::uint16_t>(layout.height));
+  merged_header_ =
+      TopFirstHeader(static_cast<std::uint16_t>(layout.width),
+                     static_cast<std::uint16_t>(layout.height), options_.alpha);
   layout_ = std::move(layout);
 }
 

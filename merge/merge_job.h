@@ -41,6 +41,8 @@ struct MergeOptions {
   /// Where the outputs go whatever the merge file says, made when missing;
   /// the merge file decides when empty.
   std::string output_dir;
+  /// A 32-bit sheet with alpha, from cels of every common TGA kind.
+  bool alpha = false;
 };
 
 /// Where a failure comes from, for the diagnostic line: the merge file (and

@@ -10,20 +10,24 @@ namespace {
 
 constexpr std::size_t kCacheLine = 64;
 
-// A band of the merged image in memory: `rows` x `row_bytes`.
+// A band of the merged image in memory: `rows` x `row_bytes`, pixels of
+// `pixel_bytes` (3, or 4 with alpha).
 struct BandBuffer {
   std::uint8_t* data;
   std::size_t row_bytes;
+  std::size_t pixel_bytes;
 
   std::uint8_t* At(std::int64_t row, std::int64_t column) const {
     return data + static_cast<std::size_t>(row) * row_bytes +
-           static_cast<std::size_t>(column) * 3;
+           static_cast<std::size_t>(column) * pixel_bytes;
   }
+  // Black, and with alpha fully transparent: zero bytes either way.
   void FillBlack(std::int64_t row, std::int64_t rows, std::int64_t column,
                  std::int64_t columns) const {
     if (columns <= 0) return;
     for (std::int64_t r = row; r < row + rows; ++r) {
-      std::memset(At(r, column), 0, static_cast<std::size_t>(columns) * 3);
+      std::memset(At(r, column), 0,
+                  static_cast<std::size_t>(columns) * pixel_bytes);
     }
   }
 };
@@ -64,7 +68,9 @@ void WriteMergedImage(OutputFile& file, const TTGAHeader& header,
                       const Layout& layout, InputFileCache& files,
                       std::size_t band_bytes) {
   const TGAHeaderBytes header_bytes = EncodeTGAHeader(header);
-  const std::size_t row_bytes = static_cast<std::size_t>(layout.width) * 3;
+  const std::size_t pixel_bytes = header.PixelDepth / 8u;
+  const std::size_t row_bytes =
+      static_cast<std::size_t>(layout.width) * pixel_bytes;
   file.Write(header_bytes.data(), header_bytes.size());
   if (row_bytes > 0 && layout.height > 0) {
     const std::int64_t rows_per_band =
@@ -83,7 +89,7 @@ void WriteMergedImage(OutputFile& file, const TTGAHeader& header,
       const std::uint64_t offset =
           kTGAHeaderSize + static_cast<std::uint64_t>(band.top) * row_bytes;
       const BandBuffer buffer{memory.get() + (offset - base) % kCacheLine,
-                              row_bytes};
+                              row_bytes, pixel_bytes};
       ComposeBand(layout, first_strip, band, buffer, files);
       file.Write(buffer.data, static_cast<std::size_t>(band.rows) * row_bytes);
     }

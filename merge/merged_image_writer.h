@@ -13,9 +13,11 @@
 inline constexpr std::size_t kBandBytes = std::size_t{2} << 20;
 
 /// Writes the merged image into `file`: `header`, then the pixels composed
-/// band by band, each band black where no cel stands and each cel's rows read
-/// straight into their place through `files`, and written with one call.
-/// Memory stays within `band_bytes` whatever the image's size.
+/// band by band, each band black (and with alpha transparent) where no cel
+/// stands and each cel's rows read straight into their place through
+/// `files`, and written with one call. The header's depth, 24 or 32 bits,
+/// must be that of the cels' rows. Memory stays within `band_bytes` whatever
+/// the image's size.
 void WriteMergedImage(OutputFile& file, const TTGAHeader& header,
                       const Layout& layout, InputFileCache& files,
                       std::size_t band_bytes = kBandBytes);

@@ -31,6 +31,10 @@ class InputFile {
   /// Reads up to `size` bytes, fewer only at the end of the file.
   std::size_t ReadUpTo(void* data, std::size_t size);
 
+  /// Reads up to `size` bytes from `offset` on, fewer only at the end of
+  /// the file. Where a sequential read after it would start is left open.
+  std::size_t ReadUpToAt(std::uint64_t offset, void* data, std::size_t size);
+
   /// Reads from the current position to the end of the file.
   std::string ReadToEnd();
 

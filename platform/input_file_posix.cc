@@ -94,6 +94,23 @@ std::size_t InputFile::ReadUpTo(void* data, std::size_t size) {
   return done;
 }
 
+std::size_t InputFile::ReadUpToAt(std::uint64_t offset, void* data,
+                                  std::size_t size) {
+  auto* out = static_cast<unsigned char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = pread(Fd(handle_), out + done, size - done,
+                            static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowLastError(path_);
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
 void InputFile::ReadRowsAt(std::uint64_t offset, std::size_t row_bytes,
                            std::size_t rows, std::uint8_t* first,
                            std::ptrdiff_t stride) {

@@ -92,6 +92,25 @@ std::uint8_t* Scratch() {
 
 }  // namespace
 
+std::size_t InputFile::ReadUpToAt(std::uint64_t offset, void* data,
+                                  std::size_t size) {
+  const HANDLE h = Handle(handle_);
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(h, at, nullptr, FILE_BEGIN)) ThrowLastError(path_);
+  auto* out = static_cast<std::uint8_t*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    const DWORD want =
+        static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(h, out + done, want, &got, nullptr)) ThrowLastError(path_);
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
 // Windows has no positioned vectored read for ordinary files: rows standing
 // together in place come in one read, long rows in one read each, and short
 // rows in batches through a scratch buffer, copied to their places from

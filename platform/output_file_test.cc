@@ -10,10 +10,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
-#include <thread>
 
 #include "platform/failure.h"
 #include "platform/full_disk_seam.h"
+#include "test_support/fifo_reader.h"
 #include "test_support/scoped_switches.h"
 #include "test_support/temp_dir.h"
 
@@ -233,8 +233,7 @@ TEST(OutputFile, TargetsThatAreNoRegularFileAreWrittenThrough) {
   const bool device =
       mknod(dir.Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
   dir.Write("a.bin", "old a");
-  std::string read;
-  std::thread reader([&] { read = dir.Read("fifo"); });
+  FifoReader reader(dir.Path("fifo"));
   {
     OutputFile a(dir.Path("a.bin"));
     OutputFile fifo(dir.Path("fifo"));
@@ -245,8 +244,7 @@ TEST(OutputFile, TargetsThatAreNoRegularFileAreWrittenThrough) {
     if (null) null->Write("nothing", 7);
     OutputFile::CommitTogether({&fifo, &a, null.get()});
   }
-  reader.join();
-  EXPECT_EQ(read, "through");
+  EXPECT_EQ(reader.Finish(), "through");
   EXPECT_EQ(dir.Read("a.bin"), "new a");
   struct stat st;
   ASSERT_EQ(stat(dir.Path("fifo").c_str(), &st), 0);

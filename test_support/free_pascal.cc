@@ -8,8 +8,9 @@ namespace {
 
 constexpr char kFpc[] = "/usr/bin/fpc";
 
-// Writes the picture's pixels to a file as 8-bit blue, green, red, top row
-// first; FPReadTGA itself turns a bottom-first file upright.
+// Writes the picture's pixels to a file as 8-bit blue, green, red (and
+// alpha, when a third argument asks for it), top row first; FPReadTGA
+// itself turns a bottom-first file upright.
 constexpr char kDecoder[] = R"(program tga_to_bgr;
 {$mode objfpc}{$H+}
 uses Classes, SysUtils, FPImage, FPReadTGA;
@@ -18,7 +19,7 @@ var
   Reader: TFPReaderTarga;
   Output: TFileStream;
   Row: array of Byte;
-  X, Y: Integer;
+  X, Y, N: Integer;
   C: TFPColor;
 begin
   Image := TFPMemoryImage.Create(0, 0);
@@ -27,15 +28,17 @@ begin
     Image.LoadFromFile(ParamStr(1), Reader);
     Output := TFileStream.Create(ParamStr(2), fmCreate);
     try
-      SetLength(Row, Image.Width * 3);
+      if ParamCount >= 3 then N := 4 else N := 3;
+      SetLength(Row, Image.Width * N);
       for Y := 0 to Image.Height - 1 do
       begin
         for X := 0 to Image.Width - 1 do
         begin
           C := Image.Colors[X, Y];
-          Row[X * 3] := C.Blue shr 8;
-          Row[X * 3 + 1] := C.Green shr 8;
-          Row[X * 3 + 2] := C.Red shr 8;
+          Row[X * N] := C.Blue shr 8;
+          Row[X * N + 1] := C.Green shr 8;
+          Row[X * N + 2] := C.Red shr 8;
+          if N = 4 then Row[X * N + 3] := C.Alpha shr 8;
         end;
         if Length(Row) > 0 then Output.WriteBuffer(Row[0], Length(Row));
       end;
@@ -63,7 +66,7 @@ ChildResult CompilePascal(const std::string& directory,
       options);
 }
 
-std::string DecodeWithFPReadTGA(const std::string& path) {
+std::string DecodeWithFPReadTGA(const std::string& path, bool alpha) {
   static const TempDir dir;
   static const bool compiled = [] {
     dir.Write("tga_to_bgr.pas", kDecoder);
@@ -71,7 +74,9 @@ std::string DecodeWithFPReadTGA(const std::string& path) {
   }();
   if (!compiled) return "";
   std::filesystem::remove(dir.Path("pixels.bgr"));
-  const ChildResult r =
-      RunChild({dir.Path("tga_to_bgr"), path, dir.Path("pixels.bgr")});
+  std::vector<std::string> command = {dir.Path("tga_to_bgr"), path,
+                                      dir.Path("pixels.bgr")};
+  if (alpha) command.push_back("alpha");
+  const ChildResult r = RunChild(command);
   return r.exit_status == 0 ? dir.Read("pixels.bgr") : std::string();
 }

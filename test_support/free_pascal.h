@@ -13,8 +13,8 @@ ChildResult CompilePascal(const std::string& directory,
                           const std::string& name);
 
 /// The pixels of a TGA file as Free Pascal's own reader (FPReadTGA of
-/// fcl-image) decodes them: BGR bytes, top row first. Empty when decoding
-/// fails. The decoder is compiled once per process.
-std::string DecodeWithFPReadTGA(const std::string& path);
+/// fcl-image) decodes them: BGR bytes (BGRA with `alpha`), top row first.
+/// Empty when decoding fails. The decoder is compiled once per process.
+std::string DecodeWithFPReadTGA(const std::string& path, bool alpha = false);
 
 #endif  // PLENKART_TEST_SUPPORT_FREE_PASCAL_H_

@@ -6,7 +6,10 @@
 std::vector<ImageDecoder> IndependentDecoders() {
   std::vector<ImageDecoder> decoders;
   if (HaveFreePascal()) {
-    decoders.push_back({"FPReadTGA", DecodeWithFPReadTGA, false});
+    decoders.push_back(
+        {"FPReadTGA",
+         [](const std::string& path) { return DecodeWithFPReadTGA(path); },
+         false});
   }
   // With -auto-orient.
   if (HaveImageMagick()) {

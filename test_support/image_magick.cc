@@ -20,3 +20,9 @@ std::string DecodeToBgr(const std::string& path) {
       RunChild({kConvert, path, "-auto-orient", "-depth", "8", "bgr:-"});
   return r.exit_status == 0 ? r.out : std::string();
 }
+
+std::string DecodeToBgra(const std::string& path) {
+  const ChildResult r =
+      RunChild({kConvert, path, "-auto-orient", "-depth", "8", "bgra:-"});
+  return r.exit_status == 0 ? r.out : std::string();
+}

@@ -10,4 +10,7 @@ bool HaveImageMagick();
 /// row first whatever the file's row order. Empty when decoding fails.
 std::string DecodeToBgr(const std::string& path);
 
+/// The same as BGRA bytes.
+std::string DecodeToBgra(const std::string& path);
+
 #endif  // PLENKART_TEST_SUPPORT_IMAGE_MAGICK_H_

@@ -72,7 +72,8 @@ class Tree:
         """None when every test passes, else what failed."""
         if not self.build(self.linux):
             return "does not build"
-        done = subprocess.run(["ctest", "--test-dir", self.linux, "-j", self.jobs],
+        done = subprocess.run(["ctest", "--test-dir", self.linux, "-j", self.jobs,
+                               "--timeout", "120"],
                               capture_output=True, text=True)
         if done.returncode == 0:
             return None

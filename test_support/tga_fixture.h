@@ -9,12 +9,22 @@
 /// stride shows. `seed` tells pictures apart.
 std::string PatternPixels(int width, int height, int seed);
 
-/// Rows of `top_first_pixels` in the reverse order.
+/// Rows of `top_first_pixels` in the reverse order; pixels of `pixel_bytes`
+/// bytes.
 std::string ReverseRows(const std::string& top_first_pixels, int width,
-                        int height);
+                        int height, int pixel_bytes = 3);
 
-/// Each row of `pixels`, `width` pixels long, end for end.
-std::string MirrorRows(const std::string& pixels, int width);
+/// Each row of `pixels`, `width` pixels long, end for end; pixels of
+/// `pixel_bytes` bytes.
+std::string MirrorRows(const std::string& pixels, int width,
+                       int pixel_bytes = 3);
+
+/// `values`, stored values of `value_bytes` bytes each, run-length encoded
+/// as a TGA stores them: a run packet for every stretch of two or more equal
+/// values, raw packets between, no packet longer than `longest` values, and
+/// packets going on across the ends of rows.
+std::string RunLengthEncoded(const std::string& values, int value_bytes,
+                             int longest = 128);
 
 struct TGAFixture {
   int width = 0;
@@ -26,8 +36,10 @@ struct TGAFixture {
   std::uint8_t color_map_type = 0;
   std::uint16_t color_map_length = 0;
   std::uint8_t color_map_entry_size = 0;
-  std::string pixels;   // as stored in the file
-  std::string trailer;  // bytes after the pixels
+  std::uint16_t color_map_first = 0;
+  std::string color_map;  // its entries; filler bytes where empty
+  std::string pixels;     // as stored in the file
+  std::string trailer;    // bytes after the pixels
 
   /// The bytes of the file: header, ID, a colour map of filler bytes,
   /// pixels, trailer.

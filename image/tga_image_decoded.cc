@@ -1,0 +1,267 @@
+// TTGALoader for the 32-bit sheet: cels of every common kind, checked whole
+// when they are loaded and decoded row by row when the sheet is written.
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
+
+#include "image/refused_cel.h"
+#include "image/tga_image.h"
+#include "image/tga_pixel_decoder.h"
+#include "platform/failure.h"
+#include "platform/file_error.h"
+#include "platform/input_file.h"
+
+namespace {
+
+// Marks kept of a run-length encoded cel stored bottom row first, at most:
+// a band then decodes at most 1/16 of the cel before the rows it wants.
+constexpr int kMarks = 16;
+
+// The file's bytes in order as they come, the first read's first: a cel read
+// once from its start, as a pipe can be.
+class SequentialBytes : public EncodedBytes {
+ public:
+  SequentialBytes(std::span<const std::uint8_t> prefix, InputFile& file)
+      : prefix_(prefix), file_(file) {}
+
+  std::size_t Fill(std::uint64_t offset, std::uint8_t* out,
+                   std::size_t size) override {
+    std::size_t done = 0;
+    if (offset < prefix_.size()) {
+      done = std::min<std::size_t>(size, prefix_.size() - offset);
+      std::memcpy(out, prefix_.data() + offset, done);
+      offset += done;
+    }
+    // Bytes before `offset` past the first read are read and let go.
+    for (std::uint8_t skip[4096]; read_ < offset && done < size;) {
+      const std::size_t n = file_.ReadUpTo(
+          skip, std::min<std::uint64_t>(sizeof skip, offset - read_));
+      if (n == 0) return done;
+      read_ += n;
+    }
+    if (done < size && read_ == offset) {
+      const std::size_t n = file_.ReadUpTo(out + done, size - done);
+      read_ += n;
+      done += n;
+    }
+    return done;
+  }
+
+ private:
+  std::span<const std::uint8_t> prefix_;
+  InputFile& file_;
+  std::uint64_t read_ = prefix_.size();  // of the file, past the first read
+};
+
+// A file's bytes from any offset, for the rows of a band.
+class PositionedBytes : public EncodedBytes {
+ public:
+  explicit PositionedBytes(InputFile& file) : file_(file) {}
+  std::size_t Fill(std::uint64_t offset, std::uint8_t* out,
+                   std::size_t size) override {
+    return file_.ReadUpToAt(offset, out, size);
+  }
+
+ private:
+  InputFile& file_;
+};
+
+// Fills `out` with exactly `size` bytes from `offset`, or fails as a short
+// file does.
+void FillExact(EncodedBytes& bytes, std::uint64_t offset, std::uint8_t* out,
+               std::size_t size, const std::string& file_name,
+               const char* what) {
+  for (std::size_t done = 0; done < size;) {
+    const std::size_t n = bytes.Fill(offset + done, out + done, size - done);
+    if (n == 0) {
+      throw Failure(kReadBeyondEndOfFile, file_name,
+                    std::string("the file ends within its ") + what);
+    }
+    done += n;
+  }
+}
+
+std::uint64_t ColourMapOffset(const TTGAHeader& header) {
+  return kTGAHeaderSize + header.IDLength;
+}
+
+// The decoder of a cel's values, its colour map read from `bytes`.
+TGAPixelDecoder DecoderFor(const TGAPixelFormat& format,
+                           const TTGAHeader& header, EncodedBytes& bytes,
+                           const std::string& file_name) {
+  std::array<std::uint8_t, 256 * 4> map;
+  const std::size_t size = TGAPixelDecoder::ReachableMapBytes(format);
+  FillExact(bytes, ColourMapOffset(header), map.data(), size, file_name,
+            "colour map");
+  return TGAPixelDecoder(format, std::span(map.data(), size));
+}
+
+[[noreturn]] void ThrowOutsideMap(const std::string& file_name,
+                                  const TGAPixelFormat& format) {
+  throw Failure(
+      file_name + " has a colour index outside its colour map !", file_name,
+      "a pixel's index is not one of the " + std::to_string(format.map_length) +
+          " entries of its colour map, from index " +
+          std::to_string(format.map_first));
+}
+
+}  // namespace
+
+std::unique_ptr<TTGALoader> TTGALoader::CreateDecoded(
+    const std::string& file_name, KeptPixelBudget& budget,
+    InputFileCache& files) {
+  std::unique_ptr<InputFile> opened = files.OpenUncached(file_name);
+  InputFile& file = *opened;
+  std::array<std::uint8_t, kTGAFirstRead> prefix;
+  const std::size_t prefix_size = file.ReadUpTo(
+      prefix.data(), static_cast<std::size_t>(std::min<std::uint64_t>(
+                         prefix.size(), file.Size().value_or(prefix.size()))));
+  if (prefix_size < kTGAHeaderSize) {
+    throw Failure(kReadBeyondEndOfFile, file_name,
+                  "the file holds " + std::to_string(prefix_size) +
+                      " bytes, fewer than a TGA header's 18");
+  }
+  TGAHeaderBytes header_bytes;
+  std::copy_n(prefix.begin(), kTGAHeaderSize, header_bytes.begin());
+  const TTGAHeader header = DecodeTGAHeader(header_bytes);
+  const std::span<const std::uint8_t> first(prefix.data(), prefix_size);
+  const TGAPixelFormat format = PixelFormatOf(header, file_name, first);
+
+  auto image = std::make_unique<TTGALoader>(Key(), header, file_name,
+                                            file.Identity(), nullptr);
+  image->format_ = format;
+  const std::size_t width = header.Width;
+  const std::size_t height = header.Height;
+  if (width == 0 || height == 0) return image;
+  const std::uint64_t offset = TGAPixelDataOffset(header);
+  const std::uint64_t stored_row = std::uint64_t{width} * format.stored_bytes;
+  const std::optional<std::uint64_t> size = file.Size();
+  if (size && !format.run_length_encoded &&
+      *size < offset + stored_row * height) {
+    throw Failure(kReadBeyondEndOfFile, file_name,
+                  "the file holds " + std::to_string(*size) +
+                      " bytes, where its header promises " +
+                      std::to_string(width) + " x " + std::to_string(height) +
+                      " pixels ending at byte " +
+                      std::to_string(offset + stored_row * height));
+  }
+  SequentialBytes bytes(first, file);
+  const TGAPixelDecoder decoder = DecoderFor(format, header, bytes, file_name);
+  const std::uint64_t sheet_row = std::uint64_t{width} * kSheetPixelBytes;
+  // Kept: a file that cannot be read again, or one that came whole with the
+  // first read and fits the budget.
+  const bool keep =
+      !size || (*size <= prefix_size &&
+                budget.Take(static_cast<std::size_t>(sheet_row * height)));
+  const bool checks_values =
+      format.run_length_encoded || format.kind == TGAPixelFormat::Kind::kMapped;
+  if (!keep && !checks_values) {
+    files.Keep(file_name, std::move(opened));
+    return image;
+  }
+  // Every stored row in order: into its place in the kept pixels, or into a
+  // row of scratch to be checked.
+  std::unique_ptr<std::uint8_t[]> rows =
+      std::make_unique_for_overwrite<std::uint8_t[]>(
+          static_cast<std::size_t>(keep ? sheet_row * height : sheet_row));
+  const bool bottom_first = image->BottomFirst();
+  RunLengthDecoder run_length(bytes, format.stored_bytes,
+                              std::uint64_t{width} * height, file_name);
+  RunLengthPosition at{offset};
+  if (format.run_length_encoded && bottom_first && !keep) {
+    image->mark_rows_ = static_cast<int>((height + kMarks - 1) / kMarks);
+  }
+  for (std::size_t stored = 0; stored < height; ++stored) {
+    const std::size_t row =
+        keep ? (bottom_first ? height - 1 - stored : stored) : 0;
+    std::uint8_t* to = rows.get() + row * sheet_row;
+    if (format.run_length_encoded) {
+      if (image->mark_rows_ > 0 && stored % image->mark_rows_ == 0) {
+        image->marks_.push_back(at);
+      }
+      run_length.Read(at, width, to);
+    } else {
+      FillExact(bytes, offset + stored * stored_row, to,
+                static_cast<std::size_t>(stored_row), file_name, "pixels");
+    }
+    if (!decoder.InMap(to, width)) ThrowOutsideMap(file_name, format);
+    if (keep) decoder.Expand(to, width);
+  }
+  if (keep) {
+    if (image->RightToLeft()) {
+      MirrorRows(rows.get(), width, height, static_cast<std::size_t>(sheet_row),
+                 kSheetPixelBytes);
+    }
+    image->kept_ = std::move(rows);
+    return image;
+  }
+  image->cursor_ = RunLengthPosition{offset};
+  files.Keep(file_name, std::move(opened));
+  return image;
+}
+
+void TTGALoader::CopyDecodedRows(InputFileCache& files, int first_row,
+                                 int row_count, std::uint8_t* to,
+                                 std::size_t stride) const {
+  const std::size_t width = header_.Width;
+  const std::size_t sheet_row = width * kSheetPixelBytes;
+  if (sheet_row == 0 || row_count <= 0) return;
+  if (kept_) {
+    for (int i = 0; i < row_count; ++i, to += stride) {
+      std::memcpy(to, kept_.get() + (first_row + i) * sheet_row, sheet_row);
+    }
+    return;
+  }
+  const TGAPixelFormat& format = *format_;
+  InputFile& file = files.Open(file_name_);
+  PositionedBytes bytes(file);
+  const TGAPixelDecoder decoder =
+      DecoderFor(format, header_, bytes, file_name_);
+  const auto step = static_cast<std::ptrdiff_t>(stride);
+  const int height = header_.Height;
+  // The stored rows of the band stand together in the file.
+  const StoredRows stored =
+      StoredRowsOf(height, BottomFirst(), first_row, row_count);
+  const auto place = [&](int stored_row) {
+    const int row = stored.reversed ? height - 1 - stored_row : stored_row;
+    return to + (row - first_row) * step;
+  };
+  if (!format.run_length_encoded) {
+    const RowsInFile rows = StoredAt(first_row, row_count);
+    if (file.Size() && *file.Size() < rows.offset + rows.length) {
+      throw Failure(kReadBeyondEndOfFile, file_name_,
+                    "the file holds " + std::to_string(*file.Size()) +
+                        " bytes, fewer than its pixels need since it was "
+                        "loaded");
+    }
+    file.ReadRowsAt(rows.offset, width * format.stored_bytes,
+                    static_cast<std::size_t>(row_count),
+                    place(stored.first_stored), stored.reversed ? -step : step);
+  } else {
+    // From where the stream stood last, or the last mark before the rows.
+    const std::uint64_t wanted = std::uint64_t(stored.first_stored) * width;
+    RunLengthPosition at = cursor_;
+    if (at.pixels > wanted) at = RunLengthPosition{TGAPixelDataOffset(header_)};
+    if (mark_rows_ > 0) {
+      const RunLengthPosition& mark = marks_[stored.first_stored / mark_rows_];
+      if (mark.pixels > at.pixels) at = mark;
+    }
+    RunLengthDecoder run_length(bytes, format.stored_bytes,
+                                std::uint64_t{width} * height, file_name_);
+    run_length.Read(at, wanted - at.pixels, nullptr);
+    for (int s = stored.first_stored; s < stored.first_stored + row_count;
+         ++s) {
+      run_length.Read(at, width, place(s));
+    }
+    cursor_ = at;
+  }
+  for (int i = 0; i < row_count; ++i) {
+    decoder.Expand(to + i * step, width);
+  }
+  if (RightToLeft()) {
+    MirrorRows(to, width, static_cast<std::size_t>(row_count), stride,
+               kSheetPixelBytes);
+  }
+}

@@ -1,0 +1,93 @@
+#include "image/tga_pixel_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint8_t kOpaque = 255;
+
+std::uint8_t Spread5(unsigned bits) {
+  return static_cast<std::uint8_t>((bits & 31u) * 255u / 31u);
+}
+
+// One stored value of `bytes` bytes, little-endian as a TGA stores it, as a
+// sheet pixel in memory order (blue, green, red, alpha).
+void Decode(const std::uint8_t* in, std::size_t bytes, bool grey,
+            bool top_bit_alpha, std::uint8_t* out) {
+  if (grey) {
+    out[0] = out[1] = out[2] = in[0];
+    out[3] = bytes == 2 ? in[1] : kOpaque;
+    return;
+  }
+  switch (bytes) {
+    case 2: {
+      const unsigned value = in[0] | (in[1] << 8);
+      out[0] = Spread5(value);
+      out[1] = Spread5(value >> 5);
+      out[2] = Spread5(value >> 10);
+      out[3] = top_bit_alpha && !(value & 0x8000) ? 0 : kOpaque;
+      return;
+    }
+    case 3:
+      out[0] = in[0];
+      out[1] = in[1];
+      out[2] = in[2];
+      out[3] = kOpaque;
+      return;
+    default:
+      std::memcpy(out, in, 4);
+      return;
+  }
+}
+
+}  // namespace
+
+std::size_t TGAPixelDecoder::ReachableMapBytes(const TGAPixelFormat& format) {
+  if (format.kind != TGAPixelFormat::Kind::kMapped || format.map_first > 255) {
+    return 0;
+  }
+  const std::size_t entries =
+      std::min<std::size_t>(format.map_length, 256u - format.map_first);
+  return entries * format.map_entry_bytes;
+}
+
+TGAPixelDecoder::TGAPixelDecoder(const TGAPixelFormat& format,
+                                 std::span<const std::uint8_t> colour_map)
+    : format_(format) {
+  if (format.kind != TGAPixelFormat::Kind::kMapped) return;
+  const std::size_t entries = colour_map.size() / format.map_entry_bytes;
+  for (std::size_t e = 0; e < entries && format.map_first + e < 256; ++e) {
+    const std::size_t index = format.map_first + e;
+    std::uint8_t pixel[4];
+    Decode(colour_map.data() + e * format.map_entry_bytes,
+           format.map_entry_bytes, false, format.top_bit_alpha, pixel);
+    std::memcpy(&palette_[index], pixel, 4);
+    mapped_[index] = true;
+  }
+}
+
+bool TGAPixelDecoder::InMap(const std::uint8_t* values,
+                            std::size_t count) const {
+  if (format_.kind != TGAPixelFormat::Kind::kMapped) return true;
+  return std::all_of(values, values + count,
+                     [this](std::uint8_t v) { return mapped_[v]; });
+}
+
+void TGAPixelDecoder::Expand(std::uint8_t* pixels, std::size_t count) const {
+  const std::size_t bytes = format_.stored_bytes;
+  const bool grey = format_.kind == TGAPixelFormat::Kind::kGrey;
+  // From the last pixel back, so that no stored value is overwritten before
+  // it is read: each sheet pixel is at least as long as a stored one.
+  for (std::size_t i = count; i-- > 0;) {
+    const std::uint8_t* in = pixels + i * bytes;
+    std::uint8_t* out = pixels + i * kSheetPixelBytes;
+    if (format_.kind == TGAPixelFormat::Kind::kMapped) {
+      std::memcpy(out, &palette_[in[0]], 4);
+    } else {
+      std::uint8_t decoded[4];
+      Decode(in, bytes, grey, format_.top_bit_alpha, decoded);
+      std::memcpy(out, decoded, 4);
+    }
+  }
+}
