@@ -9,9 +9,14 @@ memory of each, with the ratios tool/floor and peer/tool.
 Usage: bench/bench.py [--build DIR] [--runs N] [--sets big,tiny,mixed,huge]
        [--no-peers] [--dir DIR] [--disk-dir DIR] [--before BINARY]
        [--wine BUILD_WIN_DIR [--wine-before EXE] [--wine-replace]] [--cold [--cold-fresh]]
-       [--inherited N]
+       [--inherited N] [--alpha [--rle]]
 
 --before times an earlier build of the tool in the same rounds.
+
+--alpha times the tool making the 32-bit sheet, and --rle writes the cels
+run-length encoded (type 10), which only the 32-bit sheet takes; the runners
+beside it are as without. The checks compare the sheet's colours with the
+composition, and its alpha with the cels' rectangles.
 
 --inherited N times the tool (and the build given by --before) started with
 N descriptors inherited from whoever starts it (a build tool, an IDE) beside
@@ -77,11 +82,34 @@ def sets():
 LIMIT_BYTES = 18 + 65535 * 65535 * 3
 
 
-def write_workload(directory, strips, seed, share_files=False):
+def run_length_encoded(pixels, width, height):
+    """24-bit pixels as a type-10 file holds them: packets of up to 128
+    values, runs of equal ones, raw ones between (random pixels give raw
+    packets almost only: the decoder's longest path)."""
+    out = bytearray()
+    count = width * height
+    i = 0
+    while i < count:
+        value = pixels[i * 3:i * 3 + 3]
+        same = 1
+        while i + same < count and same < 128 and pixels[(i + same) * 3:(i + same) * 3 + 3] == value:
+            same += 1
+        if same > 1:
+            out += bytes([0x80 | (same - 1)]) + value
+            i += same
+            continue
+        raw = min(128, count - i)
+        out += bytes([raw - 1]) + pixels[i * 3:(i + raw) * 3]
+        i += raw
+    return bytes(out)
+
+
+def write_workload(directory, strips, seed, share_files=False, rle=False):
     """Writes the cels (about half bottom row first; with `share_files`, cels
-    of the same size share one file) and a CR LF merge file; returns the merged size and the
-    layout: for each strip its top, height, width and cels, each cel as
-    (left, width, height, bottom_first, file)."""
+    of the same size share one file; with `rle`, run-length encoded, beside
+    an uncompressed twin `*.raw` for the checks) and a CR LF merge file;
+    returns the merged size and the layout: for each strip its top, height,
+    width and cels, each cel as (left, width, height, bottom_first, file)."""
     rng = random.Random(seed)
     lines = ['; generated workload']
     files = {}
@@ -99,9 +127,14 @@ def write_workload(directory, strips, seed, share_files=False):
                 bottom_first = rng.random() < 0.5
                 header = struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0,
                                      w, h, 24, 0x00 if bottom_first else 0x20)
-                with open(os.path.join(directory, name), 'wb') as f:
+                pixels = rng.randbytes(w * h * 3)
+                with open(os.path.join(directory, name + ('.raw' if rle else '')), 'wb') as f:
                     f.write(header)
-                    f.write(rng.randbytes(w * h * 3))
+                    f.write(pixels)
+                if rle:
+                    with open(os.path.join(directory, name), 'wb') as f:
+                        f.write(header[:2] + b'\x0a' + header[3:])
+                        f.write(run_length_encoded(pixels, w, h))
                 files[(w, h)] = (name, bottom_first)
             name, bottom_first = files[(w, h)]
             cels.append((left, w, h, bottom_first, name))
@@ -127,18 +160,28 @@ def cel_names(layout):
     return [cel[4] for strip in layout for cel in strip[3]]
 
 
-def check_banded(directory, width, height, layout, band_rows=64):
+def opaque(row, width):
+    """A row of 24-bit pixels as the 32-bit sheet holds them."""
+    out = bytearray(b'\xff' * (width * 4))
+    for channel in range(3):
+        out[channel::4] = row[channel::3]
+    return bytes(out)
+
+
+def check_banded(directory, width, height, layout, band_rows=64, suffix='', pixel_bytes=3):
     """The tool's image against a composition made here from the cel files,
     band by band, so that not even the checker holds the whole sheet."""
     cels = {}
     for strip in layout:
         for (_, w, h, bottom_first, name) in strip[3]:
             if name not in cels:
-                with open(os.path.join(directory, name), 'rb') as f:
+                with open(os.path.join(directory, name + suffix), 'rb') as f:
                     data = f.read()[18:18 + w * h * 3]
                 rows = [data[r * w * 3:(r + 1) * w * 3] for r in range(h)]
+                if pixel_bytes == 4:
+                    rows = [opaque(row, w) for row in rows]
                 cels[name] = rows[::-1] if bottom_first else rows
-    row_bytes = width * 3
+    row_bytes = width * pixel_bytes
     with open(os.path.join(directory, 'job.TGA'), 'rb') as f:
         header = f.read(18)
         if header[12:16] != struct.pack('<HH', width, height):
@@ -151,8 +194,8 @@ def check_banded(directory, width, height, layout, band_rows=64):
                     continue
                 for (left, w, h, _, name) in strip_cels:
                     for y in range(max(top, band_top), min(top + h, band_end)):
-                        at = (y - band_top) * row_bytes + left * 3
-                        expected[at:at + w * 3] = cels[name][y - top]
+                        at = (y - band_top) * row_bytes + left * pixel_bytes
+                        expected[at:at + w * pixel_bytes] = cels[name][y - top]
             if f.read(len(expected)) != expected:
                 sys.exit('the merged image differs from the composition in '
                          'rows %d to %d' % (band_top, band_end - 1))
@@ -160,21 +203,31 @@ def check_banded(directory, width, height, layout, band_rows=64):
             sys.exit('the merged image is longer than its header says')
 
 
-def check(directory, tool, width, height):
-    """The tool's image against Pillow's composition, pixel for pixel."""
+def check(directory, tool, width, height, flags=(), layout=None):
+    """The tool's image against Pillow's composition, pixel for pixel; with
+    --alpha in `flags`, its colours, and alpha opaque on every cel of
+    `layout` and transparent elsewhere."""
     from PIL import Image
     Image.MAX_IMAGE_PIXELS = None
-    subprocess.run([tool, 'job.mrg'], cwd=directory, check=True,
+    subprocess.run([tool] + list(flags) + ['job.mrg'], cwd=directory, check=True,
                    stdout=subprocess.DEVNULL)
     subprocess.run([sys.executable, os.path.join(HERE, 'pillow_merge.py'),
                     'job.mrg', 'pillow.tga'], cwd=directory, check=True)
     ours = os.path.join(directory, 'job.TGA')
-    if os.path.getsize(ours) != 18 + width * height * 3:
+    alpha = '--alpha' in flags
+    if os.path.getsize(ours) != 18 + width * height * (4 if alpha else 3):
         sys.exit('wrong size of the merged image')
     a = Image.open(ours)
     b = Image.open(os.path.join(directory, 'pillow.tga'))
-    if a.size != (width, height) or a.tobytes() != b.tobytes():
+    if a.size != (width, height) or a.convert('RGB').tobytes() != b.tobytes():
         sys.exit('the merged image differs from the Pillow composition')
+    if alpha:
+        mask = Image.new('L', (width, height), 0)
+        for (top, _, _, cels) in layout:
+            for (left, w, h, _, _) in cels:
+                mask.paste(255, (left, top, left + w, top + h))
+        if a.getchannel('A').tobytes() != mask.tobytes():
+            sys.exit('the merged image is not opaque just where cels stand')
     os.remove(os.path.join(directory, 'pillow.tga'))
 
 
@@ -284,6 +337,15 @@ def wall_time(command, directory, env):
     return time.perf_counter() - start
 
 
+def tool_flags(options):
+    """The tool's options for the runs: --alpha, which --rle cels need."""
+    if options.rle and not options.alpha:
+        sys.exit('--rle cels are read with --alpha only')
+    if options.alpha and options.before:
+        sys.exit('--before times a build without --alpha; time the two apart')
+    return ['--alpha'] if options.alpha else []
+
+
 def inherited_main(options):
     tool = os.path.join(options.build, 'plenkart')
     tools = {'plenkart': tool}
@@ -346,18 +408,20 @@ def cold_main(options):
         sys.exit('--cold needs a folder of a disk, and %s is a %s: its files never leave memory'
                  % (options.disk_dir, kind))
     tool = os.path.join(options.build, 'plenkart')
+    flags = tool_flags(options)
     before = options.before
     print('| set | cels | runner | cold median s | warm median s | cold ratio |')
     print('|---|---|---|---|---|---|')
     for name in options.sets.split(','):
         with tempfile.TemporaryDirectory(prefix='plenkart-bench-', dir=options.disk_dir) as directory:
-            width, height, layout = write_workload(directory, sets()[name], seed=len(name))
-            check(directory, tool, width, height)
+            width, height, layout = write_workload(directory, sets()[name], seed=len(name),
+                                                   rle=options.rle)
+            check(directory, tool, width, height, flags, layout)
             cels = cel_names(layout)
             with open(os.path.join(directory, 'cels.txt'), 'w') as f:
                 f.write('\n'.join(cels) + '\n')
             runners = {
-                'plenkart': [tool, 'job.mrg'],
+                'plenkart': [tool] + flags + ['job.mrg'],
                 'cat': ['sh', '-c', 'xargs cat < cels.txt > floor.out'],
                 '16 cats': ['sh', '-c', 'xargs -P 16 -n 64 cat < cels.txt > /dev/null'],
             }
@@ -419,6 +483,10 @@ def main():
     parser.add_argument('--wine-before', help='an earlier plenkart.exe, timed beside it')
     parser.add_argument('--wine-replace', action='store_true',
                         help='every Wine run replaces the output of the one before')
+    parser.add_argument('--alpha', action='store_true',
+                        help='time the tool making the 32-bit sheet (--alpha)')
+    parser.add_argument('--rle', action='store_true',
+                        help='write the cels run-length encoded (with --alpha)')
     parser.add_argument('--inherited', type=int, default=0,
                         help='time runs that inherit this many more descriptors')
     options = parser.parse_args()
@@ -429,6 +497,7 @@ def main():
     if options.cold:
         return cold_main(options)
     tool = os.path.join(options.build, 'plenkart')
+    flags = tool_flags(options)
     floor = os.path.join(options.build, 'plenkart_floor')
     stream_floor = os.path.join(options.build, 'plenkart_stream_floor')
     all_sets = sets()
@@ -446,21 +515,23 @@ def main():
                 continue
         with tempfile.TemporaryDirectory(prefix='plenkart-bench-', dir=where) as directory:
             width, height, layout = write_workload(directory, strips, seed=len(name),
-                                                   share_files=limit)
+                                                   share_files=limit, rle=options.rle)
             cels = cel_names(layout)
             merged = width * height * 3
             if limit:
-                run = subprocess.run([tool, 'job.mrg'], cwd=directory, check=True,
-                                     stdout=subprocess.PIPE)
+                run = subprocess.run([tool] + flags + ['job.mrg'], cwd=directory,
+                                     check=True, stdout=subprocess.PIPE)
                 if not run.stdout.endswith(b'Completed.\r\n'):
                     sys.exit('the tool did not complete: %r' % run.stdout)
-                check_banded(directory, width, height, layout)
+                check_banded(directory, width, height, layout,
+                             suffix='.raw' if options.rle else '',
+                             pixel_bytes=4 if options.alpha else 3)
             else:
-                check(directory, tool, width, height)
+                check(directory, tool, width, height, flags, layout)
             cat = 'cat %s > floor.out && truncate -s %d floor.out' % (
                 ' '.join(cels), 18 + merged)
             runners = {
-                'plenkart': ([tool, 'job.mrg'], None, 'job.TGA'),
+                'plenkart': ([tool] + flags + ['job.mrg'], None, 'job.TGA'),
                 'cat floor': (['sh', '-c', cat], None, 'floor.out'),
                 'stream floor': ([stream_floor, 'stream.out', 'layout.txt'], None,
                                  'stream.out'),

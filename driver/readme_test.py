@@ -11,7 +11,7 @@ KIND is one of
       a changed cel or merge file makes it again, and a cel dropped together
       with its file stops no build. CMake's two generators also build one
       source folder side by side without making each other's sheet again.
-  install, imagemagick, pillow, free-pascal
+  install, imagemagick, pillow, imagemagick-alpha, pillow-alpha, free-pascal
       the README's shell block marked <!-- test: KIND -->, run in a scratch
       folder, and what it made checked.
 
@@ -77,6 +77,8 @@ def run_shell(commands, cwd, env=None):
 def tga_pixels(path):
     """Width, height and BGR bytes top row first of a type-2, 24-bit TGA."""
     data = open(path, 'rb').read()
+    if data[16] == 32:
+        fail('%s is a 32-bit TGA' % path)
     id_length, cmap_type, image_type = data[0], data[1], data[2]
     cmap_length, cmap_size = struct.unpack('<H', data[5:7])[0], data[7]
     width, height, depth, descriptor = struct.unpack('<HHBB', data[12:18])
@@ -215,13 +217,20 @@ def recipe(kind, tool, work):
     print('ok (%s): %d runs where %d were due' % (kind, counter.count(), counter.count()))
 
 
-def check_cel(work, tool, width, height, expected):
-    """Merges coin.tga alone and compares the sheet's pixels."""
+def check_cel(work, tool, width, height, expected, flags=()):
+    """Merges coin.tga alone and compares the sheet's pixels (BGR, or BGRA
+    with --alpha)."""
     with open(os.path.join(work, 'm.mrg'), 'w') as f:
         f.write('$STRIP = s\n$CEL = coin.tga\n')
-    done = subprocess.run([tool, 'm.mrg'], cwd=work, capture_output=True)
+    done = subprocess.run([tool] + list(flags) + ['m.mrg'], cwd=work, capture_output=True)
     if not done.stdout.endswith(b'Completed.\r\n'):
         fail('the tool refused the cel: %r %r' % (done.stdout, done.stderr))
+    if '--alpha' in flags:
+        data = open(os.path.join(work, 'm.TGA'), 'rb').read()
+        if data[16:18] != b'\x20\x28' or data[18:] != expected:
+            fail('the 32-bit sheet is not the picture: %s against %s'
+                 % (data[18:].hex(), expected.hex()))
+        return
     got = tga_pixels(os.path.join(work, 'm.TGA'))
     if got != (width, height, expected):
         fail('the sheet is not the picture: %r, %s against %s'
@@ -276,6 +285,43 @@ sys.stdout.buffer.write(Image.merge("RGB", (b, g, r)).tobytes())
     print('ok (pillow)')
 
 
+def imagemagick_alpha(tool, work):
+    convert = '/usr/bin/convert'
+    if not os.path.exists(convert):
+        skip('no ImageMagick here')
+    png = os.path.join(work, 'coin.png')
+    subprocess.run([convert, '-size', '7x5', 'gradient:#c04020-#2040c0', '-alpha', 'set',
+                    '-channel', 'A', '-fx', '(i+j)/12', '+channel', png], check=True)
+    expected = subprocess.run([convert, png, '-depth', '8', 'bgra:-'], check=True,
+                              capture_output=True).stdout
+    env = dict(os.environ, PATH='/usr/bin' + os.pathsep + os.environ['PATH'])
+    run_shell(marked_block('imagemagick-alpha'), work, env)
+    check_cel(work, tool, 7, 5, expected, ['--alpha'])
+    print('ok (imagemagick-alpha)')
+
+
+def pillow_alpha(tool, work):
+    python = '/usr/bin/python3'
+    if subprocess.run([python, '-c', 'from PIL import Image'], capture_output=True).returncode:
+        skip('no Pillow here')
+    png = os.path.join(work, 'coin.png')
+    expected = subprocess.run([python, '-c', '''
+import sys
+from PIL import Image
+im = Image.new("RGBA", (7, 5))
+for y in range(5):
+    for x in range(7):
+        im.putpixel((x, y), (30 * x, 40 * y, 200 - 20 * x, 40 * x + 10 * y))
+im.save(sys.argv[1])
+r, g, b, a = Image.open(sys.argv[1]).split()
+sys.stdout.buffer.write(Image.merge("RGBA", (b, g, r, a)).tobytes())
+''', png], check=True, capture_output=True).stdout
+    env = dict(os.environ, PATH='/usr/bin' + os.pathsep + os.environ['PATH'])
+    run_shell(marked_block('pillow-alpha'), work, env)
+    check_cel(work, tool, 7, 5, expected, ['--alpha'])
+    print('ok (pillow-alpha)')
+
+
 def install(tool, build_dir, work):
     need('cmake')
     need('cpack')
@@ -319,6 +365,10 @@ def main():
             imagemagick(tool, work)
         elif kind == 'pillow':
             pillow(tool, work)
+        elif kind == 'imagemagick-alpha':
+            imagemagick_alpha(tool, work)
+        elif kind == 'pillow-alpha':
+            pillow_alpha(tool, work)
         elif kind == 'free-pascal':
             free_pascal(tool, work)
         else:
