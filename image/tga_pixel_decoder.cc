@@ -77,6 +77,20 @@ bool TGAPixelDecoder::InMap(const std::uint8_t* values,
 void TGAPixelDecoder::Expand(std::uint8_t* pixels, std::size_t count) const {
   const std::size_t bytes = format_.stored_bytes;
   const bool grey = format_.kind == TGAPixelFormat::Kind::kGrey;
+  // The kinds most cels are: 32-bit pixels are sheet pixels already, and
+  // 24-bit ones gain an opaque alpha.
+  if (format_.kind == TGAPixelFormat::Kind::kTrueColour && bytes == 4) return;
+  if (format_.kind == TGAPixelFormat::Kind::kTrueColour && bytes == 3) {
+    for (std::size_t i = count; i-- > 0;) {
+      std::uint8_t* out = pixels + i * kSheetPixelBytes;
+      const std::uint8_t* in = pixels + i * 3;
+      out[3] = kOpaque;
+      out[2] = in[2];
+      out[1] = in[1];
+      out[0] = in[0];
+    }
+    return;
+  }
   // From the last pixel back, so that no stored value is overwritten before
   // it is read: each sheet pixel is at least as long as a stored one.
   for (std::size_t i = count; i-- > 0;) {

@@ -57,17 +57,25 @@ void RunLengthDecoder::Read(RunLengthPosition& at, std::uint64_t count,
       }
     }
     const std::uint64_t n = std::min<std::uint64_t>(count, at.left);
-    for (std::uint64_t i = 0; i < n; ++i) {
-      if (at.repeat) {
+    if (at.repeat) {
+      for (std::uint64_t i = 0; out != nullptr && i < n; ++i) {
+        std::memcpy(out, at.value, value_bytes_);
+        out += value_bytes_;
+      }
+    } else {
+      // A raw packet's values, as many at a time as the window holds.
+      for (std::uint64_t left = n * value_bytes_; left > 0;) {
+        ByteAt(at.offset);  // the window now holds the next byte
+        const std::uint64_t in_window =
+            window_offset_ + window_size_ - at.offset;
+        const std::size_t take =
+            static_cast<std::size_t>(std::min(left, in_window));
         if (out != nullptr) {
-          std::memcpy(out, at.value, value_bytes_);
-          out += value_bytes_;
+          std::memcpy(out, window_.get() + (at.offset - window_offset_), take);
+          out += take;
         }
-      } else {
-        for (std::size_t b = 0; b < value_bytes_; ++b) {
-          const std::uint8_t byte = ByteAt(at.offset++);
-          if (out != nullptr) *out++ = byte;
-        }
+        at.offset += take;
+        left -= take;
       }
     }
     at.left = static_cast<std::uint8_t>(at.left - n);
