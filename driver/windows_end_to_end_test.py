@@ -211,9 +211,8 @@ def interrupt_cases(run, top):
             # TerminateProcess otherwise.
             expected = 'ended 0xc000013a' if mode == 'break' else 'ended 0x1'
             run.check('%s while saving: how it ended' % mode, said == expected, said)
-        run.check('%s while saving: nothing else left' % mode,
-                  sorted(os.listdir(os.path.join(d, 'out'))) == ['m.INC', 'm.TGA'],
-                  os.listdir(os.path.join(d, 'out')))
+        left = listing_after_end(os.path.join(d, 'out'))
+        run.check('%s while saving: nothing else left' % mode, left == ['m.INC', 'm.TGA'], left)
         run.check('%s while saving: the earlier pair stays' % mode,
                   (read(os.path.join(d, 'out', 'm.INC')), read(os.path.join(d, 'out', 'm.TGA'))) ==
                   (b'earlier include file', b'earlier image'))
@@ -240,9 +239,8 @@ def interrupt_cases(run, top):
         time.sleep(0.001)
     status = child.wait()
     run.check('SIGINT while saving: ended by STATUS_CONTROL_C_EXIT', status == 0xC000013A & 0xFF, status)
-    run.check('SIGINT while saving: nothing else left',
-              sorted(os.listdir(os.path.join(d, 'out'))) == ['m.INC', 'm.TGA'],
-              os.listdir(os.path.join(d, 'out')))
+    left = listing_after_end(os.path.join(d, 'out'))
+    run.check('SIGINT while saving: nothing else left', left == ['m.INC', 'm.TGA'], left)
     run.check('SIGINT while saving: the earlier pair stays',
               (read(os.path.join(d, 'out', 'm.INC')), read(os.path.join(d, 'out', 'm.TGA'))) ==
               (b'earlier include file', b'earlier image'))
@@ -254,21 +252,16 @@ def message_cases(run, top):
     names and the system's own words included."""
     save = b'save it as an uncompressed 24-bit true-colour TGA'
     rle = struct.pack('<BBBHHBHHHHBB', 0, 0, 10, 0, 0, 0, 0, 0, 2, 2, 24, 0x20) + bytes(12)
-    help_text = (BANNER + USAGE + b'\r\nOptions:\r\n'
-                 b'  --depfile FILE  also write FILE, a Make rule naming the merge file and\r\n'
-                 b'                  every cel as what the outputs are made from\r\n'
-                 b'  --strict        fail on strip names Pascal refuses, constants declared\r\n'
-                 b'                  twice, no strip, and blanks before a "$"\r\n'
-                 b'  --help          print this text\r\n'
-                 b'  --version       print the version line\r\n'
-                 b'  --              end the options\r\n')
+    # The options' text is the Linux build's, line for line.
+    help_text = linux(run, ['--help'], top)[0]
+    hint = b' (plenkart --help lists the options)'
     cases = [
         ('--version', ['--version'], b'', BANNER, b'', 0),
         ('--help', ['--help'], b'', help_text, b'', 0),
         ('an unknown option', ['--bogus', 'sheet.mrg'], b'', BANNER + USAGE,
-         b'plenkart: unknown option --bogus\r\n', 2),
+         b'plenkart: unknown option --bogus' + hint + b'\r\n', 2),
         ('--depfile without a name', ['sheet.mrg', '--depfile'], b'', BANNER + USAGE,
-         b'plenkart: --depfile needs a file name\r\n', 2),
+         b'plenkart: --depfile needs a file name' + hint + b'\r\n', 2),
         ('a missing cel', ['sheet.mrg'],
          b'; sheet\r\n$STRIP=s\r\n$CEL=art\\coin.tga\r\n$CEL=art\\nope.tga\r\n',
          BANNER + LOADING + b'Error - File not found\r\n',
@@ -286,9 +279,9 @@ def message_cases(run, top):
          b'plenkart: sheet.mrg:1: strip name "Walk Left" gives the constant WALK LEFT_LEFT, '
          b'which Pascal refuses: use letters, digits and "_", not a digit first\r\n', 1),
         ('--strict, the same constants twice', ['--strict', 'sheet.mrg'],
-         b'$STRIP = Walk\r\n$STRIP = walk\r\n',
-         BANNER + LOADING + b'Error - Constant WALK_LEFT declared twice (first by line 1) !  Line 2\r\n',
-         b'plenkart: sheet.mrg:2: strip "walk" gives the constants WALK_LEFT, _TOP, _WIDTH and '
+         b'$STRIP = Walk\r\n$CEL = art/coin.tga\r\n$STRIP = walk\r\n',
+         BANNER + LOADING + b'Error - Constant WALK_LEFT declared twice (first by line 1) !  Line 3\r\n',
+         b'plenkart: sheet.mrg:3: strip "walk" gives the constants WALK_LEFT, _TOP, _WIDTH and '
          b'_HEIGHT, which line 1 gave already\r\n', 1),
     ]
     for name, arguments, merge_file, out, err, status in cases:
@@ -300,26 +293,55 @@ def message_cases(run, top):
         got = run.wine_with_errors(arguments, d)
         run.check(name, got == (out, err, status), got)
 
-    # The dependency file, with the names as Windows tools write them.
-    d = fresh(top, 'dependency file')
-    write(os.path.join(d, 'art', 'a b.tga'), cel(2, 2, 1, True))
-    write(os.path.join(d, 'out', 'm.d'), b'earlier')
-    write(os.path.join(d, 'm.mrg'), b'$OUTPUTDIR = out\r\n$STRIP = s\r\n$CEL = art/a b.tga\r\n')
-    got = run.wine_with_errors(['--depfile', 'out\\m.d', 'm.mrg'], d)
+    # The dependency file as Windows builds read it: "/" between folders, in
+    # UTF-8, the bytes of the Linux build's for the same inputs but for an
+    # absolute name's drive.
+    for host in ('win', 'linux'):
+        d = fresh(top, 'dependency file ' + host)
+        write(os.path.join(d, 'art', 'a b#\u00e9.tga'), cel(2, 2, 1, True))
+        write(os.path.join(d, 'out', 'm.d'), b'earlier')
+        write(os.path.join(d, 'm.mrg'),
+              '$OUTPUTDIR = out\r\n$STRIP = s\r\n$CEL = art/a b#\u00e9.tga\r\n'.encode())
+    w, l = os.path.join(top, 'dependency file win'), os.path.join(top, 'dependency file linux')
+    got = run.wine_with_errors(['--depfile', 'out\\m.d', 'm.mrg'], w)
     run.check('--depfile', got == (success_bytes(b'out\\m'), b'', 0), got)
-    run.check('the dependency file', read(os.path.join(d, 'out', 'm.d')) ==
-              b'out\\m.TGA out\\m.INC: \\\n m.mrg \\\n art\\a\\ b.tga\n'
-              b'\nm.mrg:\n\nart\\a\\ b.tga:\n', read(os.path.join(d, 'out', 'm.d')))
-    # Named by an absolute path, the dependency file gets absolute names, ".." taken away.
-    write(os.path.join(d, 'n.mrg'), b'$OUTPUTDIR = art\\..\\out\r\n$STRIP = s\r\n$CEL = art/a b.tga\r\n')
-    here = windows_path(d)
-    got = run.wine_with_errors(['--depfile=' + here + '\\out\\n.d', 'n.mrg'], d)
+    linux(run, ['--depfile', 'out/m.d', 'm.mrg'], l)
+    run.check('the dependency file: the Linux bytes', read(os.path.join(w, 'out', 'm.d')) ==
+              read(os.path.join(l, 'out', 'm.d')), read(os.path.join(w, 'out', 'm.d')))
+    # Named by an absolute path, the dependency file gets absolute names.
+    got = run.wine_with_errors(['--depfile=' + windows_path(w) + '\\out\\n.d', 'm.mrg'], w)
     run.check('--depfile, absolute', got[2] == 0, got)
-    h = here.replace(' ', '\\ ').encode()
-    run.check('the dependency file, absolute', read(os.path.join(d, 'out', 'n.d')) ==
-              h + b'\\out\\n.TGA ' + h + b'\\out\\n.INC: \\\n ' + h + b'\\n.mrg \\\n ' + h +
-              b'\\art\\a\\ b.tga\n\n' + h + b'\\n.mrg:\n\n' + h + b'\\art\\a\\ b.tga:\n',
-              read(os.path.join(d, 'out', 'n.d')))
+    linux(run, ['--depfile=' + l + '/out/n.d', 'm.mrg'], l)
+    win_bytes = read(os.path.join(w, 'out', 'n.d')) or b''
+    linux_bytes = (read(os.path.join(l, 'out', 'n.d')) or b'').replace(
+        l.replace(' ', '\\ ').encode(), w.replace(' ', '\\ ').encode())
+    run.check('the dependency file, absolute: the Linux bytes with a drive',
+              win_bytes.replace(b'Z:/', b'/') == linux_bytes, win_bytes)
+    # A drive-relative merge file's name: that drive's current folder.
+    got = run.wine_with_errors(['--depfile=' + windows_path(w) + '\\out\\z.d', 'Z:m.mrg'], w)
+    z = read(os.path.join(w, 'out', 'z.d')) or b''
+    run.check('a drive-relative name in the absolute form',
+              got[2] == 0 and (windows_path(w).replace('\\', '/').replace(' ', '\\ ') +
+                               '/m.mrg').encode() in z, (got, z))
+    # Named like a cel in another case: the same file on Windows.
+    d = fresh(top, 'dependency file a cel')
+    write(os.path.join(d, 'hero.TGA'), cel(2, 2, 1, True))
+    write(os.path.join(d, 'm.mrg'), b'$STRIP = s\r\n$CEL = hero.TGA\r\n')
+    got = run.wine_with_errors(['--depfile', 'hero.tga', 'm.mrg'], d)
+    run.check('--depfile named like a cel in another case: refused',
+              got[0] == BANNER + LOADING + b'Error - Dependency file hero.tga is the cel hero.TGA !  '
+              b'Line 2\r\n' and got[2] == 1, got)
+    run.check('--depfile named like a cel: the cel stays', read(os.path.join(d, 'hero.TGA')) ==
+              cel(2, 2, 1, True))
+    # An output named like a cel in another case: refused too.
+    write(os.path.join(d, 'hero.mrg'), b'$STRIP = s\r\n$CEL = hero.TGA\r\n')
+    got = run.wine_with_errors(['hero.mrg'], d)
+    run.check('an output named like a cel in another case: refused',
+              got[0].endswith(b'Error - Output ' + windows_path(d).encode() +
+                              b'\\hero.TGA is the cel hero.TGA !  Line 2\r\n') and got[2] == 1, got)
+    # NUL as the dependency file is written into, not replaced.
+    got = run.wine_with_errors(['--depfile', 'NUL', 'm.mrg'], d)
+    run.check('--depfile NUL', got[2] == 0, got)
 
 
 def held_cases(run, top):
@@ -441,6 +463,279 @@ def full_disk_cases(run, top):
         subprocess.run(['umount', small])
 
 
+def listing(path):
+    return sorted(os.listdir(path)) if os.path.isdir(path) else []
+
+
+def listing_after_end(path):
+    """The listing once a process that ended has let go of its files. Wine's
+    server closes an ended process's handles, and removes a file marked for
+    deletion, only after the process's exit status is out; Windows does it
+    first."""
+    deadline = time.monotonic() + 5
+    while any(n.startswith('.plenkart-') for n in listing(path)) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    return listing(path)
+
+
+def commit_cases(run, top):
+    """The commit ended (TerminateProcess, as kill -9 does under Wine) or
+    failing at each of its steps, with the tool's test build: an end leaves
+    the earlier three files, the new dependency file beside earlier or
+    missing outputs, or the new include file beside a missing image, never an
+    image newer than its include file; the next run completes and leaves no
+    file of the tool's own. A step that fails leaves the earlier three."""
+    seamed = os.path.join(os.path.dirname(run.exe), 'plenkart_seamed.exe')
+    if not os.path.exists(seamed):
+        run.skip('the commit step by step', 'plenkart_seamed.exe is not built beside the tool')
+        return
+    names = ('m.d', 'm.TGA', 'm.INC')
+
+    def prepare(d):
+        write(os.path.join(d, 'cel.tga'), cel(4, 4, 1, True))
+        write(os.path.join(d, 'm.mrg'), b'$OUTPUTDIR = out\r\n$STRIP = s\r\n$CEL = cel.tga\r\n')
+        for name in names:
+            write(os.path.join(d, 'out', name), b'earlier')
+
+    def state(d):
+        letters = ''
+        for name in names:
+            data = read(os.path.join(d, 'out', name))
+            letters += 'm' if data is None else 'e' if data == b'earlier' else 'n'
+        return letters
+
+    for mode in ('kill', 'fail'):
+        seen = []
+        for step in range(1, 30):
+            d = fresh(top, 'commit %s %d' % (mode, step))
+            prepare(d)
+            env = dict(run.env, PLENKART_SEAMS='%s-step=%d' % (mode, step))
+            result = subprocess.run(['wine', seamed, '--depfile', 'out\\m.d', 'm.mrg'], cwd=d,
+                                    env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                    stdin=subprocess.DEVNULL)
+            now = state(d)
+            if result.returncode == 0:
+                run.check('commit, %s at step %d: completes all new' % (mode, step), now == 'nnn', now)
+                break
+            if not seen or seen[-1] != now:
+                seen.append(now)
+            if mode == 'kill':
+                run.check('commit, killed at step %d: a state the next build repairs' % step,
+                          now in ('eee', 'nee', 'nme', 'nmm', 'nmn'), now)
+                out, status = run.wine(['--depfile', 'out\\m.d', 'm.mrg'], d)
+                run.check('commit, killed at step %d: the next run completes' % step,
+                          status == 0 and state(d) == 'nnn', (out, status, state(d)))
+            else:
+                run.check('commit, failing at step %d: the earlier three' % step, now == 'eee', now)
+                run.check('commit, failing at step %d: the message' % step,
+                          result.stdout.endswith(b'Error - I/O error 31\r\n'), result.stdout)
+            run.check('commit, %s at step %d: nothing of the tool\'s own left' % (mode, step),
+                      listing(os.path.join(d, 'out')) == sorted(names), listing(os.path.join(d, 'out')))
+        run.check('commit, %s: every state met on the way' % mode,
+                  seen == (['eee', 'nee', 'nme', 'nmm', 'nmn'] if mode == 'kill' else ['eee']), seen)
+
+    # Interrupted while a commit that fails takes its steps back: the
+    # earlier dependency file stays, and the run ends by the interrupt.
+    d = fresh(top, 'commit interrupted while failing')
+    prepare(d)
+    env = dict(run.env, PLENKART_SEAMS='slow-step=4,fail-step=5')
+    child = subprocess.Popen(['wine', seamed, '--depfile', 'out\\m.d', 'm.mrg'], cwd=d, env=env,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                             stdin=subprocess.DEVNULL)
+    deadline = time.monotonic() + 30
+    while not os.path.exists(os.path.join(d, '.seam-slow')) and time.monotonic() < deadline:
+        time.sleep(0.01)
+    child.send_signal(signal.SIGINT)
+    status = child.wait()
+    os.remove(os.path.join(d, '.seam-slow'))
+    run.check('Ctrl-C during a failing commit: ended by STATUS_CONTROL_C_EXIT',
+              status == 0xC000013A & 0xFF, status)
+    run.check('Ctrl-C during a failing commit: the earlier three', state(d) == 'eee', state(d))
+    left = listing_after_end(os.path.join(d, 'out'))
+    run.check('Ctrl-C during a failing commit: nothing else left', left == sorted(names), left)
+
+
+def concurrent_cases(run, top):
+    """Two runs at once on one merge file (an IDE and a terminal): each
+    completes, or one says another program holds a file; afterwards the
+    three files are one run's and nothing else is there."""
+    d = fresh(top, 'two at once')
+    for n in range(8):
+        write(os.path.join(d, 'c%d.tga' % n), cel(64, 64, n, n % 2 == 0))
+    write(os.path.join(d, 'm.mrg'), b'$OUTPUTDIR = out\r\n$STRIP = s\r\n' +
+          b''.join(b'$CEL = c%d.tga\r\n' % n for n in range(8)))
+    os.makedirs(os.path.join(d, 'out'))
+    both = 0
+    rounds = 60
+    for _ in range(rounds):
+        runs = [subprocess.Popen(['wine', run.exe, '--depfile', 'out\\m.d', 'm.mrg'], cwd=d,
+                                 env=run.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                 stdin=subprocess.DEVNULL) for _ in range(2)]
+        results = [(p.communicate()[0], p.returncode) for p in runs]
+        ok = all(status == 0 or out.endswith(b'Error - File in use by another program\r\n')
+                 for out, status in results)
+        run.check('two runs at once: each completes or says a file is held', ok, results)
+        both += all(status == 0 for _, status in results)
+        run.check('two runs at once: the three files and nothing else',
+                  listing(os.path.join(d, 'out')) == ['m.INC', 'm.TGA', 'm.d'],
+                  listing(os.path.join(d, 'out')))
+    run.check('two runs at once: both complete in %d of %d rounds' % (both, rounds),
+              both >= rounds - 2, both)
+
+
+def code_page_cases(run, top):
+    """Names in the double-byte code pages, where the second byte of a
+    character can be 0x5C, the byte of a backslash: a merge file's name and
+    the current folder are split in UTF-16."""
+    # Wine takes its code page from the locale, and reads the command line
+    # through it: a locale the machine has not generated gives it ASCII, and
+    # every name with it. They are made here, for this run alone.
+    locales = os.path.join(top, 'locales')
+    os.makedirs(locales)
+    for lang, letter in (('ja_JP.UTF-8', '\u8868'), ('zh_CN.UTF-8', '\u4e57'),
+                         ('ko_KR.UTF-8', '\ud45c'), ('zh_TW.UTF-8', '\u4e48')):
+        try:
+            made = subprocess.run(['localedef', '-i', lang.split('.')[0], '-f', 'UTF-8',
+                                   os.path.join(locales, lang)], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL).returncode == 0
+        except OSError:
+            made = False
+        if not made:
+            run.skip('names in code page of ' + lang, 'localedef cannot make the locale')
+            continue
+        env = dict(run.env, LANG=lang, LC_ALL=lang, LOCPATH=locales)
+        d = fresh(top, 'code page ' + lang)
+        write(os.path.join(d, 'c.tga'), cel(2, 2, 1, True))
+        write(os.path.join(d, letter + '.mrg'), b'$STRIP = s\r\n$CEL = c.tga\r\n')
+        result = subprocess.run(['wine', run.exe, letter + '.mrg'], cwd=d, env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                stdin=subprocess.DEVNULL)
+        run.check('%s: %s.mrg gives %s.TGA and %s.INC' % (lang, letter, letter, letter),
+                  result.returncode == 0 and listing(d) == sorted(
+                      ['c.tga', letter + '.INC', letter + '.TGA', letter + '.mrg']),
+                  (result.returncode, listing(d)))
+        e = fresh(top, 'code page %s %s' % (lang, letter))
+        write(os.path.join(e, 'c.tga'), cel(2, 2, 1, True))
+        write(os.path.join(e, 'm.mrg'), b'$STRIP = s\r\n$CEL = c.tga\r\n')
+        result = subprocess.run(['wine', run.exe, 'm.mrg'], cwd=e, env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                stdin=subprocess.DEVNULL)
+        run.check('%s: started in a folder named %s, the outputs land there' % (lang, letter),
+                  result.returncode == 0 and listing(e) == ['c.tga', 'm.INC', 'm.TGA', 'm.mrg'],
+                  (result.returncode, listing(e), result.stdout))
+
+
+def device_cases(run, top):
+    """A cel that is a character device is never read: it reads as empty,
+    at once. NUL and CON among them, which would wait for the keyboard."""
+    for name in ('COM1', 'com1.tga', 'CON', 'NUL', 'LPT1'):
+        d = fresh(top, 'device ' + name)
+        write(os.path.join(d, 'm.mrg'), b'$STRIP = s\r\n$CEL = ' + name.encode() + b'\r\n')
+        try:
+            result = subprocess.run(['wine', run.exe, 'm.mrg'], cwd=d, env=run.env,
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                    stdin=subprocess.DEVNULL, timeout=30)
+            got = (result.stdout, result.returncode)
+        except subprocess.TimeoutExpired:
+            got = 'still running after 30 s'
+        run.check('a cel named %s: read beyond end of file, at once' % name,
+                  got == (BANNER + LOADING + b'Error - Read beyond end of file\r\n', 1), got)
+
+
+def small_fault_cases(run, top):
+    """An output made read-only during the run, the earlier outputs'
+    attributes, --alpha, and Ctrl-C while standard output is blocked."""
+    # Made read-only while the image is written: the commit fails, and the
+    # earlier files stay.
+    d = fresh(top, 'read-only during the run')
+    write(os.path.join(d, 'cel.tga'), cel(2048, 2048, 1, True))
+    write(os.path.join(d, 'm.mrg'), b'$OUTPUTDIR = out\r\n' +
+          (b'$STRIP = s\r\n' + b'$CEL = cel.tga\r\n' * 4) * 4)
+    write(os.path.join(d, 'out', 'm.INC'), b'earlier include file')
+    write(os.path.join(d, 'out', 'm.TGA'), b'earlier image')
+    child = subprocess.Popen(['wine', run.exe, 'm.mrg'], cwd=d, env=run.env,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                             stdin=subprocess.DEVNULL)
+    deadline = time.monotonic() + 30
+    while child.poll() is None and time.monotonic() < deadline:
+        sizes = [os.path.getsize(os.path.join(d, 'out', f)) for f in os.listdir(os.path.join(d, 'out'))
+                 if f.startswith('.plenkart-')]
+        if sizes and max(sizes) >= 4 << 20:
+            os.chmod(os.path.join(d, 'out', 'm.INC'), 0o444)
+            break
+        time.sleep(0.001)
+    out = child.communicate()[0]
+    run.check('made read-only during the run: fails', out.endswith(
+        b'Error - File access denied\r\n') and child.returncode == 1, (out, child.returncode))
+    run.check('made read-only during the run: the earlier pair stays',
+              (read(os.path.join(d, 'out', 'm.INC')), read(os.path.join(d, 'out', 'm.TGA'))) ==
+              (b'earlier include file', b'earlier image'))
+    left = listing_after_end(os.path.join(d, 'out'))
+    run.check('made read-only during the run: nothing else left', left == ['m.INC', 'm.TGA'], left)
+
+    # The earlier output's attributes go to the new one.
+    d = fresh(top, 'attributes')
+    write(os.path.join(d, 'cel.tga'), cel(2, 2, 1, True))
+    write(os.path.join(d, 'm.mrg'), b'$STRIP = s\r\n$CEL = cel.tga\r\n')
+    write(os.path.join(d, 'm.INC'), b'earlier')
+    subprocess.run(['wine', 'cmd', '/c', 'attrib', '+s', 'm.INC'], cwd=d, env=run.env,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    shown = subprocess.run(['wine', 'cmd', '/c', 'attrib', 'm.INC'], cwd=d, env=run.env,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    if b'S' not in shown.split(b'm.INC')[0]:
+        run.skip('the earlier output\'s attributes', 'Wine keeps no System attribute here')
+    else:
+        run.wine(['m.mrg'], d)
+        shown = subprocess.run(['wine', 'cmd', '/c', 'attrib', 'm.INC'], cwd=d, env=run.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+        run.check('the earlier output\'s System attribute stays', b'S' in shown.split(b'm.INC')[0] and
+                  read(os.path.join(d, 'm.INC')).startswith(b'Const'), shown)
+
+    # --alpha: the bytes of the Linux build.
+    for host in ('win', 'linux'):
+        d = fresh(top, 'alpha ' + host)
+        rle = struct.pack('<BBBHHBHHHHBB', 0, 0, 10, 0, 0, 0, 0, 0, 3, 2, 32, 0x08) + \
+            b'\x82\x01\x02\x03\x80\x02\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f'
+        write(os.path.join(d, 'rle.tga'), rle)
+        write(os.path.join(d, 'cel.tga'), cel(3, 2, 1, False))
+        write(os.path.join(d, 'm.mrg'), b'$STRIP = s\r\n$CEL = rle.tga\r\n$CEL = cel.tga\r\n'
+                                        b'$STRIP = t\r\n$CEL = cel.tga\r\n')
+    w, l = os.path.join(top, 'alpha win'), os.path.join(top, 'alpha linux')
+    out, status = run.wine(['--alpha', 'm.mrg'], w)
+    linux(run, ['--alpha', 'm.mrg'], l)
+    run.check('--alpha: completes', status == 0, (out, status))
+    for ext in ('TGA', 'INC'):
+        run.check('--alpha: %s as on Linux' % ext,
+                  read(os.path.join(w, 'm.' + ext)) == read(os.path.join(l, 'm.' + ext)))
+
+    # Ctrl-C while standard output is blocked: a pipe already full, that
+    # nobody reads. The interrupt ends the run all the same.
+    d = fresh(top, 'ctrl-c with standard output blocked')
+    write(os.path.join(d, 'cel.tga'), cel(2, 2, 1, True))
+    write(os.path.join(d, 'm.mrg'), b'$STRIP = s\r\n$CEL = cel.tga\r\n')
+    read_end, write_end = os.pipe()
+    os.set_blocking(write_end, False)
+    try:
+        while True:
+            os.write(write_end, b'x' * 65536)
+    except BlockingIOError:
+        pass
+    os.set_blocking(write_end, True)
+    child = subprocess.Popen(['wine', run.exe, 'm.mrg'], cwd=d, env=run.env, stdout=write_end,
+                             stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+    time.sleep(3)
+    child.send_signal(signal.SIGINT)
+    try:
+        status = child.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        status = 'still running 20 s after Ctrl-C'
+    os.close(write_end)
+    os.close(read_end)
+    run.check('Ctrl-C while standard output is blocked: ended by STATUS_CONTROL_C_EXIT',
+              status == 0xC000013A & 0xFF, status)
+
+
 def success_bytes(saving):
     return BANNER + LOADING + BUILDING + b'Saving Merged Image ->' + saving + b'...\r\nCompleted.\r\n'
 
@@ -459,6 +754,11 @@ def main():
         held_cases(run, top)
         origin_cases(run, top)
         full_disk_cases(run, top)
+        commit_cases(run, top)
+        concurrent_cases(run, top)
+        code_page_cases(run, top)
+        device_cases(run, top)
+        small_fault_cases(run, top)
         print('%d passed, %d failed, %d skipped' % (run.passed, run.failures, run.skipped))
         return 1 if run.failures else 0
 

@@ -9,7 +9,7 @@ std::string BaseNameOf(const std::string& merge_file_name) {
 }
 
 std::string WithTrailingSeparator(std::string directory) {
-  if (directory.empty() || directory.back() != kPathSeparator) {
+  if (directory.empty() || !EndsWithSeparator(directory)) {
     directory += kPathSeparator;
   }
   return directory;

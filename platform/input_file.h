@@ -52,6 +52,7 @@ class InputFile {
   std::optional<std::uint64_t> size_;
   FileId identity_;
   std::uint64_t position_ = 0;  // of the next sequential read
+  bool device_ = false;         // a character device on Windows: reads as empty
 };
 
 /// How many files the process may have open at once.

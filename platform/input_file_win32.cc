@@ -18,12 +18,22 @@ HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 // Shared for reading, writing and deleting, as other Windows tools read
 // files: a cel or merge file open in an editor is still read.
 InputFile::InputFile(const std::string& path) : path_(path) {
+  // A device name (COM1, CON, NUL, LPT1) is never opened: a serial port or
+  // the keyboard would hold the run, and a port that is not there would fail
+  // as a missing file. It reads as empty, as a device does elsewhere; pipes
+  // are read as ever.
+  if (IsDeviceName(DecodedName(path))) {
+    device_ = true;
+    return;
+  }
   const HANDLE h =
       CreateFileW(WideName(path).c_str(), GENERIC_READ,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) ThrowLastError(path_);
   handle_ = reinterpret_cast<std::intptr_t>(h);
+  // A character device reached by another name reads as empty too.
+  if (GetFileType(h) == FILE_TYPE_CHAR) device_ = true;
   LARGE_INTEGER size;
   if (GetFileType(h) == FILE_TYPE_DISK && GetFileSizeEx(h, &size)) {
     size_ = static_cast<std::uint64_t>(size.QuadPart);
@@ -36,9 +46,12 @@ InputFile::InputFile(const std::string& path) : path_(path) {
   }
 }
 
-InputFile::~InputFile() { CloseHandle(Handle(handle_)); }
+InputFile::~InputFile() {
+  if (handle_ != -1) CloseHandle(Handle(handle_));
+}
 
 std::size_t InputFile::ReadUpTo(void* data, std::size_t size) {
+  if (device_) return 0;
   auto* out = static_cast<unsigned char*>(data);
   std::size_t done = 0;
   while (done < size) {
@@ -94,6 +107,7 @@ std::uint8_t* Scratch() {
 
 std::size_t InputFile::ReadUpToAt(std::uint64_t offset, void* data,
                                   std::size_t size) {
+  if (device_) return 0;
   const HANDLE h = Handle(handle_);
   LARGE_INTEGER at;
   at.QuadPart = static_cast<LONGLONG>(offset);

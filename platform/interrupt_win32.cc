@@ -38,8 +38,11 @@ BOOL WINAPI OnControl(DWORD event) {
   });
   // Ended as Windows ends a console program on Ctrl-C, so that a build sees
   // an interrupted run, not a success (Wine's default handler would end it
-  // with 0). The main line's thread is stopped first, wherever it is.
-  ExitProcess(STATUS_CONTROL_C_EXIT);
+  // with 0). TerminateProcess, not ExitProcess: the main line may be inside
+  // a console write that holds the C library's stream lock, which
+  // ExitProcess's flushing of the streams would wait for.
+  TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  return TRUE;
 }
 
 }  // namespace

@@ -63,13 +63,21 @@ class OutputFile {
   void LetGoOfEarlier();
   // Copies the bytes kept aside into the target.
   void WriteThrough();
+  // Windows: replaces the target in one step, its earlier bytes kept aside;
+  // moves the earlier target aside.
+  void ReplaceInOneStep();
+  void MoveAside();
 
   std::string path_;
-  std::string temp_path_;       // registered for interrupts while not empty
-  std::intptr_t handle_ = -1;   // a file descriptor or a Windows HANDLE
-  std::intptr_t earlier_ = -1;  // the replaced target, held while renaming
-  std::string aside_path_;      // where it was moved, on Windows
-  bool placed_ = false;         // the new file has the target's name
+  std::string temp_path_;         // registered for interrupts while not empty
+  std::intptr_t handle_ = -1;     // a file descriptor or a Windows HANDLE
+  std::intptr_t earlier_ = -1;    // the replaced target, held while renaming
+  std::string aside_path_;        // where it was moved, on Windows
+  std::uint32_t attributes_ = 0;  // the earlier target's, on Windows
+  // On Windows, `aside_path_` holds a copy of the target, which kept its
+  // name, rather than the target itself.
+  bool backup_ = false;
+  bool placed_ = false;  // the new file has the target's name
   // The earlier file and the new one traded names: the earlier file has the
   // temporary's name until `Finish`.
   bool exchanged_ = false;
@@ -101,8 +109,9 @@ void AllowExchangedNames(bool allowed);
 /// None by default.
 using CommitStepHook = int (*)(int step);
 void SetCommitStepHook(CommitStepHook hook);
-/// The hook's answer for the next step (0 without a hook); for the hosts'
-/// commits.
+/// For the hosts' commits: a commit begins, and the hook's answer for its
+/// next step (0 without a hook).
+void StartCommitSteps();
 int BeforeCommitStep();
 
 #endif  // PLENKART_PLATFORM_OUTPUT_FILE_H_

@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <set>
+#include <vector>
 
 #include "platform/file_error.h"
 #include "platform/full_disk_seam.h"
@@ -180,6 +182,60 @@ bool CannotExchange(int error) {
 }  // namespace
 
 void AllowUnnamedTemporaries(bool allowed) { unnamed_allowed = allowed; }
+
+// Another run that commits into the same directory at the same time (an IDE
+// and a terminal) waits for this one: the files of each commit are put in
+// place together, not interleaved with the other's. The lock goes with the
+// process, however it ends.
+class CommitLock {
+ public:
+  explicit CommitLock(const std::string& directory)
+      : fd_(open(directory.empty() ? "." : directory.c_str(),
+                 O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ >= 0) {
+      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~CommitLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  CommitLock(const CommitLock&) = delete;
+  CommitLock& operator=(const CommitLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+void OutputFile::CommitTogether(std::initializer_list<OutputFile*> list) {
+  std::vector<OutputFile*> files;
+  for (OutputFile* file : list) {
+    if (file != nullptr && !file->through_) files.push_back(file);
+  }
+  // The outputs' directory: the last file's, the one a build looks at.
+  const CommitLock lock(files.empty() ? std::string()
+                                      : DirectoryPrefix(files.back()->path_));
+  StartCommitSteps();
+  {
+    const DeferInterrupts deferred;
+    for (OutputFile* file : files) file->Name();
+    for (const OutputFile* file : files) file->CheckReplaceable();
+    std::size_t placed = 0;
+    try {
+      for (; placed < files.size(); ++placed) files[placed]->PutInPlace();
+    } catch (...) {
+      while (placed > 0) files[--placed]->TakeBack();
+      throw;
+    }
+    for (OutputFile* file : files) file->Finish();
+  }
+  for (OutputFile* file : files) file->LetGoOfEarlier();
+  // A device or a pipe takes the bytes as they come and cannot take them
+  // back: it is written once everything else is in place.
+  for (OutputFile* file : list) {
+    if (file != nullptr && file->through_) file->WriteThrough();
+  }
+}
 
 void AllowExchangedNames(bool allowed) { exchange_allowed = allowed; }
 

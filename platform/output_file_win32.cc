@@ -1,6 +1,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
+#include <set>
+#include <vector>
 
 #include "platform/failure.h"
 #include "platform/file_error.h"
@@ -9,6 +12,20 @@
 #include "platform/output_file.h"
 #include "platform/path.h"
 #include "platform/wide_name_win32.h"
+
+// The commit on Windows. A file cannot be renamed over an earlier one that
+// another program holds, nor can the earlier one be brought back once a
+// rename has replaced it; so each step keeps the way back open:
+// 1. The dependency file is replaced in one step, its earlier bytes kept
+//    under a name of the tool's own (a second link, or a copy) until the
+//    commit ends.
+// 2. Each earlier output is moved aside, and marked for deletion.
+// 3. The new outputs take their names, the include file first and the image
+//    last, so that no image stands newer than the include file beside it.
+// A step that fails takes every earlier step back. A process that ends
+// between two steps leaves the earlier files, the new dependency file beside
+// earlier outputs, or outputs missing, which a build makes again; the tool's
+// own files it leaves go with the next run that writes into the directory.
 
 namespace {
 
@@ -25,11 +42,141 @@ bool MarkForDeletion(HANDLE h, bool marked) {
                                     sizeof info) != 0;
 }
 
-// A name in `directory` that no file of this process has had.
+constexpr wchar_t kPrefix[] = L".plenkart-";
+
+// A name in `directory` of this process's own: `.plenkart-PID-N` and the
+// suffix. One already taken (by a process that had this process's ID before)
+// is passed over by whoever makes the file.
 std::string FreshName(const std::string& directory, const char* suffix) {
   static unsigned counter = 0;
   return directory + ".plenkart-" + std::to_string(GetCurrentProcessId()) +
          "-" + std::to_string(counter++) + suffix;
+}
+
+// A rename that another process stops for a moment: a file renamed over
+// may not be open anywhere, and a second run checking which files it names,
+// a virus scanner or an indexer opens files briefly. Tried again for about a
+// second before the error stands.
+bool MoveRetried(const std::wstring& from, const std::wstring& to,
+                 DWORD flags) {
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
+    const DWORD error = GetLastError();
+    if (attempt == 50 ||
+        (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) {
+      SetLastError(error);
+      return false;
+    }
+    Sleep(20);
+  }
+}
+
+bool Taken(DWORD error) {
+  return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+}
+
+// Whether the process of that ID has ended, or never ran.
+bool ProcessEnded(DWORD pid) {
+  const HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (h == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
+  const bool ended = WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
+  CloseHandle(h);
+  return ended;
+}
+
+// The process that made a file of the tool's own name, or 0 for another
+// name.
+DWORD MakerOf(const wchar_t* name) {
+  const std::size_t prefix = std::wcslen(kPrefix);
+  if (std::wcsncmp(name, kPrefix, prefix) != 0) return 0;
+  DWORD pid = 0;
+  const wchar_t* at = name + prefix;
+  for (; *at >= L'0' && *at <= L'9'; ++at) {
+    if (pid > 100000000) return 0;
+    pid = pid * 10 + static_cast<DWORD>(*at - L'0');
+  }
+  if (at == name + prefix || *at != L'-') return 0;
+  const std::wstring rest(at);
+  const bool ours =
+      rest.size() > 4 && (rest.ends_with(L".tmp") || rest.ends_with(L".old"));
+  return ours ? pid : 0;
+}
+
+// The files of the tool's own names that a run left behind (killed, or its
+// machine stopped), in `directory`: those of processes that no longer run,
+// and those of this process's ID, which it has made none of yet. Once per
+// directory, before this process makes any there. A file another process
+// still holds for deletion cannot be opened and stays.
+void RemoveLeftoversIn(const std::string& directory) {
+  static std::set<std::wstring> cleaned;
+  const std::wstring folder = WideName(directory.empty() ? "." : directory);
+  if (!cleaned.insert(FullName(folder)).second) return;
+  std::wstring pattern = folder;
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') {
+    pattern += L'\\';
+  }
+  const std::wstring base = pattern;
+  pattern += L".plenkart-*";
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const DWORD maker = MakerOf(found.cFileName);
+    if (maker != 0 && (maker == GetCurrentProcessId() || ProcessEnded(maker))) {
+      const std::wstring name = base + found.cFileName;
+      SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(name.c_str());
+    }
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+// Two runs that commit the same outputs at once (an IDE and a terminal):
+// the second waits for the first, whose files it then replaces, so that
+// every file is one run's. A mutex named after the image's full name, which
+// the system lets go of however the process ends.
+class CommitLock {
+ public:
+  explicit CommitLock(const std::string& path) {
+    std::wstring key = FullName(DecodedName(path));
+    CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+    for (const wchar_t c : key) {
+      hash = (hash ^ static_cast<std::uint64_t>(c)) * 1099511628211ull;
+    }
+    wchar_t name[64];
+    swprintf(name, 64, L"Local\\plenkart-commit-%016llx",
+             static_cast<unsigned long long>(hash));
+    mutex_ = CreateMutexW(nullptr, FALSE, name);
+    if (mutex_ != nullptr) WaitForSingleObject(mutex_, INFINITE);
+  }
+  ~CommitLock() {
+    if (mutex_ != nullptr) {
+      ReleaseMutex(mutex_);
+      CloseHandle(mutex_);
+    }
+  }
+  CommitLock(const CommitLock&) = delete;
+  CommitLock& operator=(const CommitLock&) = delete;
+
+ private:
+  HANDLE mutex_ = nullptr;
+};
+
+// Bytes waiting for a target that is no regular file, in the system's
+// temporary directory, gone when the handle closes.
+HANDLE CreateScratch() {
+  std::vector<wchar_t> folder(MAX_PATH + 2);
+  const DWORD n =
+      GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
+  if (n == 0 || n >= folder.size()) return INVALID_HANDLE_VALUE;
+  wchar_t name[MAX_PATH + 1];
+  if (!GetTempFileNameW(folder.data(), L"plk", 0, name)) {
+    return INVALID_HANDLE_VALUE;
+  }
+  return CreateFileW(
+      name, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
+      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
 }
 
 }  // namespace
@@ -39,11 +186,21 @@ void AllowUnnamedTemporaries(bool allowed) { delete_pending_allowed = allowed; }
 void AllowExchangedNames(bool) {}
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
-  const DWORD attributes = GetFileAttributesW(WideName(path_).c_str());
+  const std::wstring target = WideName(path_);
+  const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
     ThrowFileError(ERROR_ACCESS_DENIED, path_);
   }
+  // A device (NUL, CON) takes the bytes as they come.
+  through_ = IsDeviceName(DecodedName(path_));
+  if (through_) {
+    const HANDLE h = CreateScratch();
+    if (h == INVALID_HANDLE_VALUE) ThrowLastError(path_);
+    handle_ = reinterpret_cast<std::intptr_t>(h);
+    return;
+  }
+  RemoveLeftoversIn(DirectoryPrefix(path_));
   const DeferInterrupts deferred;
   for (;;) {
     temp_path_ = FreshName(DirectoryPrefix(path_), ".tmp");
@@ -59,22 +216,16 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
       vanishes_ = delete_pending_allowed && MarkForDeletion(h, true);
       return;
     }
-    if (GetLastError() != ERROR_FILE_EXISTS) {
+    if (!Taken(GetLastError())) {
       temp_path_.clear();
       ThrowLastError(path_);
     }
   }
 }
 
-// Without a commit, a target moved aside comes back.
 OutputFile::~OutputFile() {
   const DeferInterrupts deferred;
   if (handle_ != -1) CloseHandle(Handle(handle_));
-  if (earlier_ != -1) {
-    MarkForDeletion(Handle(earlier_), false);
-    CloseHandle(Handle(earlier_));
-    MoveFileExW(WideName(aside_path_).c_str(), WideName(path_).c_str(), 0);
-  }
   if (temp_path_.empty()) return;
   DeleteFileW(WideName(temp_path_).c_str());
   ForgetTemporary(temp_path_);
@@ -99,38 +250,9 @@ void OutputFile::Write(const void* data, std::size_t size) {
   }
 }
 
-// The earlier target is moved aside, not replaced: a target that another
-// program holds without letting it be deleted fails here, before anything has
-// changed, and one held with FILE_SHARE_DELETE moves all the same. The moved
-// file is marked for deletion at once, so that a process ended now leaves no
-// file of its own behind, only the target to be made again.
+// The temporary has had its name from the start: it loses its mark and is
+// closed, to be moved.
 void OutputFile::Name() {
-  const std::wstring target = WideName(path_);
-  if (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) return;
-  const std::string aside = FreshName(DirectoryPrefix(path_), ".old");
-  if (!MoveFileExW(target.c_str(), WideName(aside).c_str(), 0)) {
-    ThrowLastError(path_);
-  }
-  aside_path_ = aside;
-  const HANDLE h = CreateFileW(
-      WideName(aside_path_).c_str(), DELETE,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    MoveFileExW(WideName(aside_path_).c_str(), target.c_str(), 0);
-    ThrowFileError(static_cast<int>(error), path_);
-  }
-  earlier_ = reinterpret_cast<std::intptr_t>(h);
-  MarkForDeletion(h, true);
-}
-
-void OutputFile::CheckReplaceable() const {}
-
-// The temporary has had its name from the start; it loses its mark just
-// before it takes the target's name, which is free by now.
-void OutputFile::PutInPlace() {
-  if (const int error = BeforeCommitStep()) ThrowFileError(error, path_);
   const HANDLE h = Handle(handle_);
   if (vanishes_) {
     if (!MarkForDeletion(h, false)) ThrowLastError(path_);
@@ -138,30 +260,201 @@ void OutputFile::PutInPlace() {
   }
   handle_ = -1;
   if (!CloseHandle(h)) ThrowLastError(path_);
-  if (!MoveFileExW(WideName(temp_path_).c_str(), WideName(path_).c_str(),
-                   MOVEFILE_REPLACE_EXISTING)) {
+}
+
+// A target made read-only since the run began cannot be moved aside for
+// good: found before anything moves.
+void OutputFile::CheckReplaceable() const {
+  const DWORD attributes = GetFileAttributesW(WideName(path_).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+    ThrowFileError(ERROR_ACCESS_DENIED, path_);
+  }
+}
+
+// The dependency file: its earlier bytes kept under a name of the tool's
+// own, then the new file renamed over it in one step.
+void OutputFile::Finish() {
+  if (!aside_path_.empty()) {
+    const std::wstring aside = WideName(aside_path_);
+    SetFileAttributesW(aside.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(aside.c_str());
+    aside_path_.clear();
+  }
+  if (earlier_ != -1) CloseHandle(Handle(earlier_));  // marked: it goes
+  earlier_ = -1;
+  if (!temp_path_.empty()) ForgetTemporary(temp_path_);
+  temp_path_.clear();
+}
+
+void OutputFile::LetGoOfEarlier() {
+  // The earlier file's attributes (hidden, system, archive) go to the new
+  // one, as the Linux build keeps the mode.
+  if (attributes_ != 0 && placed_) {
+    SetFileAttributesW(WideName(path_).c_str(), attributes_);
+  }
+}
+
+void OutputFile::WriteThrough() {
+  const HANDLE from = Handle(handle_);
+  const HANDLE to = CreateFileW(WideName(path_).c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (to == INVALID_HANDLE_VALUE) ThrowLastError(path_);
+  LARGE_INTEGER start = {};
+  SetFilePointerEx(from, start, nullptr, FILE_BEGIN);
+  char buffer[64 * 1024];
+  DWORD error = 0;
+  for (DWORD n = 0; ReadFile(from, buffer, sizeof buffer, &n, nullptr) && n;) {
+    DWORD written = 0;
+    if (!WriteFile(to, buffer, n, &written, nullptr) || written < n) {
+      error =
+          written < n && GetLastError() == 0 ? ERROR_DISK_FULL : GetLastError();
+      break;
+    }
+  }
+  CloseHandle(to);
+  if (error != 0) ThrowFileError(static_cast<int>(error), path_);
+}
+
+// Step 1, for the dependency file.
+void OutputFile::ReplaceInOneStep() {
+  const std::wstring target = WideName(path_);
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    attributes_ = attributes & ~FILE_ATTRIBUTE_READONLY;
+    if (const int error = BeforeCommitStep()) ThrowFileError(error, path_);
+    for (;;) {
+      aside_path_ = FreshName(DirectoryPrefix(path_), ".old");
+      const std::wstring aside = WideName(aside_path_);
+      if (CreateHardLinkW(aside.c_str(), target.c_str(), nullptr) ||
+          CopyFileW(target.c_str(), aside.c_str(), TRUE)) {
+        backup_ = true;
+        break;
+      }
+      const DWORD error = GetLastError();
+      if (!Taken(error)) {
+        aside_path_.clear();
+        ThrowFileError(static_cast<int>(error), path_);
+      }
+    }
+  }
+  if (const int error = BeforeCommitStep()) ThrowFileError(error, path_);
+  if (!MoveRetried(WideName(temp_path_), target, MOVEFILE_REPLACE_EXISTING)) {
     ThrowLastError(path_);
   }
   placed_ = true;
 }
 
-// Placed, but the commit did not end: another file of it failed.
+// Step 2, for the outputs: an earlier target that another program holds
+// without letting it be deleted fails here, before anything has changed for
+// the outputs; one held with FILE_SHARE_DELETE moves all the same. The file
+// moved aside is marked for deletion at once.
+void OutputFile::MoveAside() {
+  const std::wstring target = WideName(path_);
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  attributes_ = attributes & ~FILE_ATTRIBUTE_READONLY;
+  if (const int error = BeforeCommitStep()) ThrowFileError(error, path_);
+  for (;;) {
+    aside_path_ = FreshName(DirectoryPrefix(path_), ".old");
+    if (MoveRetried(target, WideName(aside_path_), 0)) break;
+    const DWORD error = GetLastError();
+    if (!Taken(error)) {
+      aside_path_.clear();
+      ThrowFileError(static_cast<int>(error), path_);
+    }
+  }
+  const HANDLE h = CreateFileW(
+      WideName(aside_path_).c_str(), DELETE,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    earlier_ = reinterpret_cast<std::intptr_t>(h);
+    MarkForDeletion(h, true);
+  }
+}
+
+// Step 3: the target's name is free by now.
+void OutputFile::PutInPlace() {
+  if (const int error = BeforeCommitStep()) ThrowFileError(error, path_);
+  if (!MoveRetried(WideName(temp_path_), WideName(path_), 0)) {
+    ThrowLastError(path_);
+  }
+  placed_ = true;
+}
+
+// Each step taken back: a new file goes back to its temporary's name, an
+// earlier one aside comes back (its mark cleared), the dependency file's
+// earlier bytes take its name again.
 void OutputFile::TakeBack() {
-  if (!placed_) return;
-  MoveFileExW(WideName(path_).c_str(), WideName(temp_path_).c_str(), 0);
-  placed_ = false;
+  const std::wstring target = WideName(path_);
+  const bool was_placed = placed_;
+  if (placed_) {
+    MoveRetried(target, WideName(temp_path_), MOVEFILE_REPLACE_EXISTING);
+    placed_ = false;
+  }
+  if (earlier_ != -1) {
+    MarkForDeletion(Handle(earlier_), false);
+    CloseHandle(Handle(earlier_));
+    earlier_ = -1;
+  }
+  if (!aside_path_.empty()) {
+    const std::wstring aside = WideName(aside_path_);
+    // A copy kept of a target that never lost its name is only dropped.
+    if (backup_ && !was_placed) {
+      SetFileAttributesW(aside.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(aside.c_str());
+    } else {
+      MoveRetried(aside, target, MOVEFILE_REPLACE_EXISTING);
+    }
+    aside_path_.clear();
+  }
 }
 
-// Every file is in place: the earlier ones, marked for deletion, go as their
-// last handle closes.
-void OutputFile::Finish() {
-  if (earlier_ != -1) CloseHandle(Handle(earlier_));
-  earlier_ = -1;
-  aside_path_.clear();
-  if (!temp_path_.empty()) ForgetTemporary(temp_path_);
-  temp_path_.clear();
+void OutputFile::CommitTogether(std::initializer_list<OutputFile*> list) {
+  std::vector<OutputFile*> files;
+  for (OutputFile* file : list) {
+    if (file != nullptr && !file->through_) files.push_back(file);
+  }
+  OutputFile* const* first = list.begin();
+  OutputFile* dependency =
+      list.size() > 1 && *first != nullptr && !(*first)->through_ ? *first
+                                                                  : nullptr;
+  std::vector<OutputFile*> outputs;
+  for (OutputFile* file : files) {
+    if (file != dependency) outputs.push_back(file);
+  }
+  const CommitLock lock(files.empty() ? std::string() : files.back()->path_);
+  StartCommitSteps();
+  {
+    const DeferInterrupts deferred;
+    std::vector<OutputFile*> done;  // in the order their steps were taken
+    try {
+      for (OutputFile* file : files) file->Name();
+      for (const OutputFile* file : files) file->CheckReplaceable();
+      if (dependency != nullptr) {
+        done.push_back(dependency);
+        dependency->ReplaceInOneStep();
+      }
+      for (OutputFile* file : outputs) {
+        done.push_back(file);
+        file->MoveAside();
+      }
+      for (auto file = outputs.rbegin(); file != outputs.rend(); ++file) {
+        (*file)->PutInPlace();
+      }
+    } catch (...) {
+      while (!done.empty()) {
+        done.back()->TakeBack();
+        done.pop_back();
+      }
+      throw;
+    }
+    for (OutputFile* file : files) file->Finish();
+  }
+  for (OutputFile* file : files) file->LetGoOfEarlier();
+  for (OutputFile* file : list) {
+    if (file != nullptr && file->through_) file->WriteThrough();
+  }
 }
-
-void OutputFile::LetGoOfEarlier() {}
-
-void OutputFile::WriteThrough() {}

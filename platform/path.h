@@ -13,6 +13,9 @@ extern const char kPathSeparator;
 /// a directory part.
 std::size_t FileNameStart(std::string_view path);
 
+/// Whether the last character of `path` separates directories.
+bool EndsWithSeparator(std::string_view path);
+
 /// `path` up to and including its last directory separator; empty for a
 /// bare name.
 std::string DirectoryPrefix(const std::string& path);

@@ -18,6 +18,10 @@ std::size_t FileNameStart(std::string_view path) {
   return slash == std::string_view::npos ? 0 : slash + 1;
 }
 
+bool EndsWithSeparator(std::string_view path) {
+  return !path.empty() && path.back() == '/';
+}
+
 std::string DirectoryPrefix(const std::string& path) {
   return path.substr(0, FileNameStart(path));
 }

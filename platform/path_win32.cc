@@ -9,12 +9,42 @@
 
 const char kPathSeparator = '\\';
 
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
+
+// Where each character of `name` starts, last first is not needed: calls
+// `visit` with each start in order. In UTF-8 and single-byte code pages
+// every byte starts a character or continues one above 0x7F; in a
+// double-byte code page (932, 936, 949, 950) the trail byte of a pair can be
+// 0x5C, the byte of "\\", and is skipped.
+template <typename Visit>
+void ForEachCharacter(std::string_view name, Visit visit) {
+  const bool single = NamedInUtf8(name) || !HasHighBytes(name);
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    visit(i);
+    if (!single && IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(name[i]))) ++i;
+  }
+}
+
+}  // namespace
+
 // A directory part ends at a backslash, a forward slash (which every Win32
 // call takes as a separator too, and which Git Bash, CMake and other tools
 // write) or a drive colon.
 std::size_t FileNameStart(std::string_view path) {
-  const std::size_t at = path.find_last_of("\\/:");
-  return at == std::string_view::npos ? 0 : at + 1;
+  std::size_t start = 0;
+  ForEachCharacter(path, [&](std::size_t i) {
+    if (IsSeparator(path[i])) start = i + 1;
+  });
+  return start;
+}
+
+bool EndsWithSeparator(std::string_view path) {
+  std::size_t last = std::string_view::npos;
+  ForEachCharacter(path, [&](std::size_t i) { last = i; });
+  return last != std::string_view::npos && last + 1 == path.size() &&
+         (path[last] == '\\' || path[last] == '/');
 }
 
 std::string DirectoryPrefix(const std::string& path) {

@@ -8,11 +8,17 @@
 //   fail-step=N        step N of the commit fails with an I/O error
 //   kill-step=N        the process is killed just before step N of the
 //                      commit
+//   slow-step=N        before step N of the commit the process writes the
+//                      file .seam-slow in its current directory and waits
+//                      two seconds, for an interrupt sent meanwhile
 // The product binary has no such switch.
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "driver/entry.h"
 #include "platform/output_file.h"
@@ -22,9 +28,14 @@ namespace {
 
 int fail_step = 0;
 int kill_step = 0;
+int slow_step = 0;
 
 int AtCommitStep(int step) {
   if (step == kill_step) EndThisProcessAtOnce();
+  if (step == slow_step) {
+    std::ofstream(".seam-slow") << step;
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+  }
   return step == fail_step ? IoErrorForTests() : 0;
 }
 
@@ -43,7 +54,10 @@ int main(int argc, char** argv) {
     if (name == "no-exchange") AllowExchangedNames(false);
     if (name == "fail-step") fail_step = value;
     if (name == "kill-step") kill_step = value;
+    if (name == "slow-step") slow_step = value;
   }
-  if (fail_step > 0 || kill_step > 0) SetCommitStepHook(AtCommitStep);
+  if (fail_step > 0 || kill_step > 0 || slow_step > 0) {
+    SetCommitStepHook(AtCommitStep);
+  }
   return ProgramMain(argc, argv);
 }
