@@ -20,8 +20,8 @@
 //    under a name of the tool's own (a second link, or a copy) until the
 //    commit ends.
 // 2. Each earlier output is moved aside, and marked for deletion.
-// 3. The new outputs take their names, the include file first and the image
-//    last, so that no image stands newer than the include file beside it.
+// 3. The new outputs take their names, in the order given: the image, then
+//    the include file, as on other hosts.
 // A step that fails takes every earlier step back. A process that ends
 // between two steps leaves the earlier files, the new dependency file beside
 // earlier outputs, or outputs missing, which a build makes again; the tool's
@@ -441,9 +441,7 @@ void OutputFile::CommitTogether(std::initializer_list<OutputFile*> list) {
         done.push_back(file);
         file->MoveAside();
       }
-      for (auto file = outputs.rbegin(); file != outputs.rend(); ++file) {
-        (*file)->PutInPlace();
-      }
+      for (OutputFile* file : outputs) file->PutInPlace();
     } catch (...) {
       while (!done.empty()) {
         done.back()->TakeBack();
