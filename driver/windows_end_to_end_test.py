@@ -482,9 +482,9 @@ def commit_cases(run, top):
     """The commit ended (TerminateProcess, as kill -9 does under Wine) or
     failing at each of its steps, with the tool's test build: an end leaves
     the earlier three files, the new dependency file beside earlier or
-    missing outputs, or the new image beside a missing include file; never a
-    new output beside an earlier one, and a build makes a missing target
-    again. The next run completes and leaves no file of the tool's own. A
+    missing outputs, or the new include file beside a missing image; never a
+    new output beside an earlier one, nor a new image beside no include file,
+    and a build makes a missing target again. The next run completes and leaves no file of the tool's own. A
     step that fails leaves the earlier three."""
     seamed = os.path.join(os.path.dirname(run.exe), 'plenkart_seamed.exe')
     if not os.path.exists(seamed):
@@ -522,7 +522,7 @@ def commit_cases(run, top):
                 seen.append(now)
             if mode == 'kill':
                 run.check('commit, killed at step %d: a state the next build repairs' % step,
-                          now in ('eee', 'nee', 'nme', 'nmm', 'nnm'), now)
+                          now in ('eee', 'nee', 'nme', 'nmm', 'nmn'), now)
                 out, status = run.wine(['--depfile', 'out\\m.d', 'm.mrg'], d)
                 run.check('commit, killed at step %d: the next run completes' % step,
                           status == 0 and state(d) == 'nnn', (out, status, state(d)))
@@ -533,7 +533,7 @@ def commit_cases(run, top):
             run.check('commit, %s at step %d: nothing of the tool\'s own left' % (mode, step),
                       listing(os.path.join(d, 'out')) == sorted(names), listing(os.path.join(d, 'out')))
         run.check('commit, %s: every state met on the way' % mode,
-                  seen == (['eee', 'nee', 'nme', 'nmm', 'nnm'] if mode == 'kill' else ['eee']), seen)
+                  seen == (['eee', 'nee', 'nme', 'nmm', 'nmn'] if mode == 'kill' else ['eee']), seen)
 
     # Interrupted while a commit that fails takes its steps back: the
     # earlier dependency file stays, and the run ends by the interrupt.

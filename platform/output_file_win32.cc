@@ -20,8 +20,9 @@
 //    under a name of the tool's own (a second link, or a copy) until the
 //    commit ends.
 // 2. Each earlier output is moved aside, and marked for deletion.
-// 3. The new outputs take their names, in the order given: the image, then
-//    the include file, as on other hosts.
+// 3. The new outputs take their names, the include file first and the image
+//    last: an end between the two leaves no image beside the new include
+//    file, and a build makes a missing target again.
 // A step that fails takes every earlier step back. A process that ends
 // between two steps leaves the earlier files, the new dependency file beside
 // earlier outputs, or outputs missing, which a build makes again; the tool's
@@ -441,7 +442,9 @@ void OutputFile::CommitTogether(std::initializer_list<OutputFile*> list) {
         done.push_back(file);
         file->MoveAside();
       }
-      for (OutputFile* file : outputs) file->PutInPlace();
+      for (auto file = outputs.rbegin(); file != outputs.rend(); ++file) {
+        (*file)->PutInPlace();
+      }
     } catch (...) {
       while (!done.empty()) {
         done.back()->TakeBack();
