@@ -166,7 +166,13 @@ TEST(Diagnostics, AlwaysOneLineThatSaysWhereTheNameCameFrom) {
     }
     const ChildResult r = RunTool(c.arguments, options);
     EXPECT_EQ(r.out, kBanner + c.console);
-    EXPECT_EQ(r.err, c.diagnostic + "\n");
+    if (c.in_a_deleted_folder && ToolIsWrapped()) {
+      // A wrapper that is a shell script (Debian's valgrind) says first that
+      // it cannot find its folder either.
+      EXPECT_TRUE(r.err.ends_with("\n" + c.diagnostic + "\n")) << r.err;
+    } else {
+      EXPECT_EQ(r.err, c.diagnostic + "\n");
+    }
     EXPECT_EQ(r.exit_status, 1);
   }
 }
