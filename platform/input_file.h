@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,10 @@ class InputFile {
   /// A directory fails with "File access denied".
   explicit InputFile(const std::string& path);
   ~InputFile();
+  /// As the constructor, but none where the process may open no more files:
+  /// a full descriptor table is met without an exception, at a moment when
+  /// not even a sanitizer's runtime could open a file.
+  static std::unique_ptr<InputFile> OpenIfRoom(const std::string& path);
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
@@ -47,6 +52,10 @@ class InputFile {
                   std::uint8_t* first, std::ptrdiff_t stride);
 
  private:
+  // Given `no_room`, leaves the file closed and sets it where the process
+  // may open no more files; any other failure throws.
+  InputFile(const std::string& path, bool* no_room);
+
   std::string path_;
   std::intptr_t handle_ = -1;  // a file descriptor or a Windows HANDLE
   std::optional<std::uint64_t> size_;

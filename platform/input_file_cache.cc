@@ -1,10 +1,6 @@
 #include "platform/input_file_cache.h"
 
 #include <algorithm>
-#include <cstring>
-
-#include "platform/failure.h"
-#include "platform/file_error.h"
 
 // The capacity is not checked against what the process may still open:
 // counting the descriptors in use costs a run as much as it inherited, and a
@@ -23,20 +19,18 @@ InputFile& InputFileCache::Open(const std::string& path) {
   return *recent_.front().file;
 }
 
+// Descriptors the process holds besides ours may leave fewer than the
+// capacity: one is given back and the open tried again while there is any to
+// give.
 std::unique_ptr<InputFile> InputFileCache::OpenUncached(
     const std::string& path) {
-  for (;;) {
-    try {
-      return std::make_unique<InputFile>(path);
-    } catch (const Failure& e) {
-      // Descriptors the process holds besides ours may leave fewer than the
-      // capacity: give one back and try again while there is any to give.
-      if (recent_.empty() || std::strcmp(e.what(), kTooManyOpenFiles) != 0) {
-        throw;
-      }
-      CloseOldest();
+  while (!recent_.empty()) {
+    if (std::unique_ptr<InputFile> file = InputFile::OpenIfRoom(path)) {
+      return file;
     }
+    CloseOldest();
   }
+  return std::make_unique<InputFile>(path);
 }
 
 void InputFileCache::Keep(const std::string& path,

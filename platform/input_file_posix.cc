@@ -20,11 +20,26 @@ int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
 }  // namespace
 
-InputFile::InputFile(const std::string& path) : path_(path) {
+InputFile::InputFile(const std::string& path) : InputFile(path, nullptr) {}
+
+std::unique_ptr<InputFile> InputFile::OpenIfRoom(const std::string& path) {
+  bool no_room = false;
+  std::unique_ptr<InputFile> file(new InputFile(path, &no_room));
+  if (no_room) file.reset();
+  return file;
+}
+
+InputFile::InputFile(const std::string& path, bool* no_room) : path_(path) {
   // O_NONBLOCK keeps the open of a FIFO without a writer from hanging; it is
   // cleared again before any read.
   handle_ = open(NativePath(path), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (Fd(handle_) < 0) ThrowLastError(path_);
+  if (Fd(handle_) < 0) {
+    if (no_room != nullptr && (errno == EMFILE || errno == ENFILE)) {
+      *no_room = true;
+      return;
+    }
+    ThrowLastError(path_);
+  }
   struct stat st;
   const int error = fstat(Fd(handle_), &st) != 0 ? errno
                     : S_ISDIR(st.st_mode)        ? EISDIR
@@ -46,7 +61,9 @@ InputFile::InputFile(const std::string& path) : path_(path) {
   }
 }
 
-InputFile::~InputFile() { close(Fd(handle_)); }
+InputFile::~InputFile() {
+  if (Fd(handle_) >= 0) close(Fd(handle_));
+}
 
 namespace {
 

@@ -17,7 +17,16 @@ HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 // Shared for reading, writing and deleting, as other Windows tools read
 // files: a cel or merge file open in an editor is still read.
-InputFile::InputFile(const std::string& path) : path_(path) {
+InputFile::InputFile(const std::string& path) : InputFile(path, nullptr) {}
+
+std::unique_ptr<InputFile> InputFile::OpenIfRoom(const std::string& path) {
+  bool no_room = false;
+  std::unique_ptr<InputFile> file(new InputFile(path, &no_room));
+  if (no_room) file.reset();
+  return file;
+}
+
+InputFile::InputFile(const std::string& path, bool* no_room) : path_(path) {
   // A device name (COM1, CON, NUL, LPT1) is never opened: a serial port or
   // the keyboard would hold the run, and a port that is not there would fail
   // as a missing file. It reads as empty, as a device does elsewhere; pipes
@@ -30,7 +39,13 @@ InputFile::InputFile(const std::string& path) : path_(path) {
       CreateFileW(WideName(path).c_str(), GENERIC_READ,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) ThrowLastError(path_);
+  if (h == INVALID_HANDLE_VALUE) {
+    if (no_room != nullptr && GetLastError() == ERROR_TOO_MANY_OPEN_FILES) {
+      *no_room = true;
+      return;
+    }
+    ThrowLastError(path_);
+  }
   handle_ = reinterpret_cast<std::intptr_t>(h);
   // A character device reached by another name reads as empty too.
   if (GetFileType(h) == FILE_TYPE_CHAR) device_ = true;
