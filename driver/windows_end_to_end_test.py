@@ -761,6 +761,10 @@ def main():
         device_cases(run, top)
         small_fault_cases(run, top)
         print('%d passed, %d failed, %d skipped' % (run.passed, run.failures, run.skipped))
+        # Wine's server stays a few seconds after the last run and writes the
+        # prefix's registry as it ends: the prefix is removed once it has.
+        subprocess.run(['wineserver', '-w'], env=wine_env(prefix), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
         return 1 if run.failures else 0
 
 
