@@ -745,27 +745,38 @@ def main():
     exe, linux_tool = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     with tempfile.TemporaryDirectory(prefix='plenkart-wine-') as top:
         prefix = os.path.join(top, 'prefix')
-        subprocess.run(['wineboot', '-i'], env=wine_env(prefix), stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, check=True)
-        run = Runner(exe, linux_tool, prefix)
-        cases(run, top)
-        names_cases(run, top)
-        interrupt_cases(run, top)
-        message_cases(run, top)
-        held_cases(run, top)
-        origin_cases(run, top)
-        full_disk_cases(run, top)
-        commit_cases(run, top)
-        concurrent_cases(run, top)
-        code_page_cases(run, top)
-        device_cases(run, top)
-        small_fault_cases(run, top)
-        print('%d passed, %d failed, %d skipped' % (run.passed, run.failures, run.skipped))
-        # Wine's server stays a few seconds after the last run and writes the
-        # prefix's registry as it ends: the prefix is removed once it has.
-        subprocess.run(['wineserver', '-w'], env=wine_env(prefix), stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        return 1 if run.failures else 0
+        os.makedirs(prefix)
+        # One Wine server for the whole table: one that ends a few seconds
+        # after its last client, as by default, can refuse a run that starts
+        # just then, which then prints nothing.
+        subprocess.run(['wineserver', '-p'], env=wine_env(prefix), check=True)
+        try:
+            return run_table(exe, linux_tool, top, prefix)
+        finally:
+            # Ended, and its registry written, before the prefix is removed.
+            for flag in ('-k', '-w'):
+                subprocess.run(['wineserver', flag], env=wine_env(prefix),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def run_table(exe, linux_tool, top, prefix):
+    subprocess.run(['wineboot', '-i'], env=wine_env(prefix), stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True)
+    run = Runner(exe, linux_tool, prefix)
+    cases(run, top)
+    names_cases(run, top)
+    interrupt_cases(run, top)
+    message_cases(run, top)
+    held_cases(run, top)
+    origin_cases(run, top)
+    full_disk_cases(run, top)
+    commit_cases(run, top)
+    concurrent_cases(run, top)
+    code_page_cases(run, top)
+    device_cases(run, top)
+    small_fault_cases(run, top)
+    print('%d passed, %d failed, %d skipped' % (run.passed, run.failures, run.skipped))
+    return 1 if run.failures else 0
 
 
 def fresh(top, name):
