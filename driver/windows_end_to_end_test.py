@@ -191,12 +191,7 @@ def interrupt_cases(run, top):
         run.skip('interrupts', 'windows_interrupt_helper.exe is not built beside the tool')
         return
     for mode in ('break', 'terminate'):
-        d = fresh(top, 'interrupt-' + mode)
-        write(os.path.join(d, 'cel.tga'), cel(2048, 2048, 1, True))
-        write(os.path.join(d, 'm.mrg'), b'$OUTPUTDIR = out\r\n' +
-              (b'$STRIP = s\r\n' + b'$CEL = cel.tga\r\n' * 4) * 4)
-        write(os.path.join(d, 'out', 'm.INC'), b'earlier include file')
-        write(os.path.join(d, 'out', 'm.TGA'), b'earlier image')
+        d = long_save_folder(top, 'interrupt-' + mode)
         result = subprocess.run(['wine', helper, mode, windows_path(run.exe), 'm.mrg', 'out'],
                                 cwd=d, env=run.env, stdout=subprocess.PIPE,
                                 stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
@@ -220,23 +215,8 @@ def interrupt_cases(run, top):
     # Ctrl-C in a terminal: Wine turns SIGINT into CTRL_C_EVENT. The process
     # ends with STATUS_CONTROL_C_EXIT, of which a Unix exit status keeps the
     # low byte.
-    d = fresh(top, 'interrupt-sigint')
-    write(os.path.join(d, 'cel.tga'), cel(2048, 2048, 1, True))
-    write(os.path.join(d, 'm.mrg'), b'$OUTPUTDIR = out\r\n' +
-          (b'$STRIP = s\r\n' + b'$CEL = cel.tga\r\n' * 4) * 4)
-    write(os.path.join(d, 'out', 'm.INC'), b'earlier include file')
-    write(os.path.join(d, 'out', 'm.TGA'), b'earlier image')
-    child = subprocess.Popen(['wine', run.exe, 'm.mrg'], cwd=d, env=run.env,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                             stdin=subprocess.DEVNULL)
-    deadline = time.monotonic() + 30
-    while child.poll() is None and time.monotonic() < deadline:
-        sizes = [os.path.getsize(os.path.join(d, 'out', f)) for f in os.listdir(os.path.join(d, 'out'))
-                 if f.startswith('.plenkart-')]
-        if sizes and max(sizes) >= 4 << 20:
-            child.send_signal(signal.SIGINT)
-            break
-        time.sleep(0.001)
+    d, child = start_a_long_save(run, top, 'interrupt-sigint', subprocess.DEVNULL)
+    once_saving(child, d, lambda: child.send_signal(signal.SIGINT))
     status = child.wait()
     run.check('SIGINT while saving: ended by STATUS_CONTROL_C_EXIT', status == 0xC000013A & 0xFF, status)
     left = listing_after_end(os.path.join(d, 'out'))
@@ -478,6 +458,37 @@ def listing_after_end(path):
     return listing(path)
 
 
+def long_save_folder(top, name):
+    """A merge whose save takes long enough to act within (16 cels of
+    2048 x 2048), over an earlier pair of outputs in out."""
+    d = fresh(top, name)
+    write(os.path.join(d, 'cel.tga'), cel(2048, 2048, 1, True))
+    write(os.path.join(d, 'm.mrg'), b'$OUTPUTDIR = out\r\n' +
+          (b'$STRIP = s\r\n' + b'$CEL = cel.tga\r\n' * 4) * 4)
+    write(os.path.join(d, 'out', 'm.INC'), b'earlier include file')
+    write(os.path.join(d, 'out', 'm.TGA'), b'earlier image')
+    return d
+
+
+def start_a_long_save(run, top, name, stdout):
+    d = long_save_folder(top, name)
+    child = subprocess.Popen(['wine', run.exe, 'm.mrg'], cwd=d, env=run.env, stdout=stdout,
+                             stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+    return d, child
+
+
+def once_saving(child, d, act):
+    """Calls `act` once a temporary of the run holds 4 MiB, within 30 s."""
+    deadline = time.monotonic() + 30
+    while child.poll() is None and time.monotonic() < deadline:
+        sizes = [os.path.getsize(os.path.join(d, 'out', f)) for f in os.listdir(os.path.join(d, 'out'))
+                 if f.startswith('.plenkart-')]
+        if sizes and max(sizes) >= 4 << 20:
+            act()
+            return
+        time.sleep(0.001)
+
+
 def commit_cases(run, top):
     """The commit ended (TerminateProcess, as kill -9 does under Wine) or
     failing at each of its steps, with the tool's test build: an end leaves
@@ -521,6 +532,10 @@ def commit_cases(run, top):
             if not seen or seen[-1] != now:
                 seen.append(now)
             if mode == 'kill':
+                # Wine's server learns of a killed process's end a moment
+                # after its exit status is out; until then the process
+                # runs for the next run, and its files are not left over.
+                time.sleep(0.3)
                 run.check('commit, killed at step %d: a state the next build repairs' % step,
                           now in ('eee', 'nee', 'nme', 'nmm', 'nmn'), now)
                 out, status = run.wine(['--depfile', 'out\\m.d', 'm.mrg'], d)
@@ -648,23 +663,8 @@ def small_fault_cases(run, top):
     attributes, --alpha, and Ctrl-C while standard output is blocked."""
     # Made read-only while the image is written: the commit fails, and the
     # earlier files stay.
-    d = fresh(top, 'read-only during the run')
-    write(os.path.join(d, 'cel.tga'), cel(2048, 2048, 1, True))
-    write(os.path.join(d, 'm.mrg'), b'$OUTPUTDIR = out\r\n' +
-          (b'$STRIP = s\r\n' + b'$CEL = cel.tga\r\n' * 4) * 4)
-    write(os.path.join(d, 'out', 'm.INC'), b'earlier include file')
-    write(os.path.join(d, 'out', 'm.TGA'), b'earlier image')
-    child = subprocess.Popen(['wine', run.exe, 'm.mrg'], cwd=d, env=run.env,
-                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                             stdin=subprocess.DEVNULL)
-    deadline = time.monotonic() + 30
-    while child.poll() is None and time.monotonic() < deadline:
-        sizes = [os.path.getsize(os.path.join(d, 'out', f)) for f in os.listdir(os.path.join(d, 'out'))
-                 if f.startswith('.plenkart-')]
-        if sizes and max(sizes) >= 4 << 20:
-            os.chmod(os.path.join(d, 'out', 'm.INC'), 0o444)
-            break
-        time.sleep(0.001)
+    d, child = start_a_long_save(run, top, 'read-only during the run', subprocess.PIPE)
+    once_saving(child, d, lambda: os.chmod(os.path.join(d, 'out', 'm.INC'), 0o444))
     out = child.communicate()[0]
     run.check('made read-only during the run: fails', out.endswith(
         b'Error - File access denied\r\n') and child.returncode == 1, (out, child.returncode))

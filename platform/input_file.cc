@@ -8,6 +8,15 @@ void ThrowShortFile(const std::string& path) {
                 "the file ends before the bytes its header promises");
 }
 
+InputFile::InputFile(const std::string& path) : InputFile(path, nullptr) {}
+
+std::unique_ptr<InputFile> InputFile::OpenIfRoom(const std::string& path) {
+  bool no_room = false;
+  std::unique_ptr<InputFile> file(new InputFile(path, &no_room));
+  if (no_room) file.reset();
+  return file;
+}
+
 void InputFile::ReadExact(void* data, std::size_t size) {
   if (ReadUpTo(data, size) != size) ThrowShortFile(path_);
 }

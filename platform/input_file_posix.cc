@@ -20,15 +20,6 @@ int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
 }  // namespace
 
-InputFile::InputFile(const std::string& path) : InputFile(path, nullptr) {}
-
-std::unique_ptr<InputFile> InputFile::OpenIfRoom(const std::string& path) {
-  bool no_room = false;
-  std::unique_ptr<InputFile> file(new InputFile(path, &no_room));
-  if (no_room) file.reset();
-  return file;
-}
-
 InputFile::InputFile(const std::string& path, bool* no_room) : path_(path) {
   // O_NONBLOCK keeps the open of a FIFO without a writer from hanging; it is
   // cleared again before any read.

@@ -17,15 +17,6 @@ HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 // Shared for reading, writing and deleting, as other Windows tools read
 // files: a cel or merge file open in an editor is still read.
-InputFile::InputFile(const std::string& path) : InputFile(path, nullptr) {}
-
-std::unique_ptr<InputFile> InputFile::OpenIfRoom(const std::string& path) {
-  bool no_room = false;
-  std::unique_ptr<InputFile> file(new InputFile(path, &no_room));
-  if (no_room) file.reset();
-  return file;
-}
-
 InputFile::InputFile(const std::string& path, bool* no_room) : path_(path) {
   // A device name (COM1, CON, NUL, LPT1) is never opened: a serial port or
   // the keyboard would hold the run, and a port that is not there would fail

@@ -76,6 +76,18 @@ bool Taken(DWORD error) {
   return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
 }
 
+// Makes a file of a fresh `.old` name beside `path` with `make`, passing
+// over names already taken; gives the name. Any other error fails.
+template <typename Make>
+std::string MadeUnderFreshName(const std::string& path, Make make) {
+  for (;;) {
+    std::string name = FreshName(DirectoryPrefix(path), ".old");
+    if (make(WideName(name))) return name;
+    const DWORD error = GetLastError();
+    if (!Taken(error)) ThrowFileError(static_cast<int>(error), path);
+  }
+}
+
 // Whether the process of that ID has ended, or never ran.
 bool ProcessEnded(DWORD pid) {
   const HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
@@ -273,8 +285,8 @@ void OutputFile::CheckReplaceable() const {
   }
 }
 
-// The dependency file: its earlier bytes kept under a name of the tool's
-// own, then the new file renamed over it in one step.
+// The copy kept of the dependency file goes, and so does a target moved
+// aside, once its handle closes.
 void OutputFile::Finish() {
   if (!aside_path_.empty()) {
     const std::wstring aside = WideName(aside_path_);
@@ -325,20 +337,11 @@ void OutputFile::ReplaceInOneStep() {
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     attributes_ = attributes & ~FILE_ATTRIBUTE_READONLY;
     if (const int error = BeforeCommitStep()) ThrowFileError(error, path_);
-    for (;;) {
-      aside_path_ = FreshName(DirectoryPrefix(path_), ".old");
-      const std::wstring aside = WideName(aside_path_);
-      if (CreateHardLinkW(aside.c_str(), target.c_str(), nullptr) ||
-          CopyFileW(target.c_str(), aside.c_str(), TRUE)) {
-        backup_ = true;
-        break;
-      }
-      const DWORD error = GetLastError();
-      if (!Taken(error)) {
-        aside_path_.clear();
-        ThrowFileError(static_cast<int>(error), path_);
-      }
-    }
+    aside_path_ = MadeUnderFreshName(path_, [&](const std::wstring& aside) {
+      return CreateHardLinkW(aside.c_str(), target.c_str(), nullptr) ||
+             CopyFileW(target.c_str(), aside.c_str(), TRUE);
+    });
+    backup_ = true;
   }
   if (const int error = BeforeCommitStep()) ThrowFileError(error, path_);
   if (!MoveRetried(WideName(temp_path_), target, MOVEFILE_REPLACE_EXISTING)) {
@@ -357,15 +360,9 @@ void OutputFile::MoveAside() {
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
   attributes_ = attributes & ~FILE_ATTRIBUTE_READONLY;
   if (const int error = BeforeCommitStep()) ThrowFileError(error, path_);
-  for (;;) {
-    aside_path_ = FreshName(DirectoryPrefix(path_), ".old");
-    if (MoveRetried(target, WideName(aside_path_), 0)) break;
-    const DWORD error = GetLastError();
-    if (!Taken(error)) {
-      aside_path_.clear();
-      ThrowFileError(static_cast<int>(error), path_);
-    }
-  }
+  aside_path_ = MadeUnderFreshName(path_, [&](const std::wstring& aside) {
+    return MoveRetried(target, aside, 0);
+  });
   const HANDLE h = CreateFileW(
       WideName(aside_path_).c_str(), DELETE,
       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
