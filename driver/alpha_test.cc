@@ -81,6 +81,11 @@ struct Judge {
   std::function<std::string(const std::string& ours)> reads = nullptr;
 };
 
+std::string OpaqueBgra(std::string bgra) {
+  for (std::size_t i = 3; i < bgra.size(); i += 4) bgra[i] = '\xff';
+  return bgra;
+}
+
 // FPReadTGA keeps alpha as one bit: 255 from 128 up, 0 below.
 std::string CoarseAlpha(std::string bgra) {
   for (std::size_t i = 3; i < bgra.size(); i += 4) {
@@ -114,6 +119,10 @@ TEST(Alpha, FilesWrittenByOtherToolsAsTheirReadersSeeThem) {
     int width, height;
     // Judges that read this file otherwise, by name, and why.
     std::vector<std::pair<std::string, std::string>> differ = {};
+    // Its extension area says its pixels' alpha bits are no alpha, which
+    // none of the judges heeds: their colours are compared, their alpha
+    // taken as opaque.
+    bool alpha_ignored = false;
   } cases[] = {
       {"200x32_rgb_bl_raw.tga", 200, 32},
       {"200x32_rgb_bl_rle.tga", 200, 32},
@@ -136,8 +145,9 @@ TEST(Alpha, FilesWrittenByOtherToolsAsTheirReadersSeeThem) {
       {"utc16.tga",
        128,
        128,
-       {{"FPReadTGA", "keeps five bits of a colour shifted, and no alpha"},
-        {"Pillow", "reads 16-bit pixels opaque, the alpha bit ignored"}}},
+       {{"FPReadTGA", "keeps five bits of a colour shifted, and no alpha"}},
+       true},
+      {"utc32.tga", 128, 128, {}, true},
       {"rgba16.tga",
        2,
        1,
@@ -168,7 +178,8 @@ TEST(Alpha, FilesWrittenByOtherToolsAsTheirReadersSeeThem) {
       const auto differs =
           std::find_if(c.differ.begin(), c.differ.end(),
                        [&](const auto& d) { return d.first == judge.name; });
-      const std::string theirs = judge.decode(dir.Path("c.tga"));
+      std::string theirs = judge.decode(dir.Path("c.tga"));
+      if (c.alpha_ignored) theirs = OpaqueBgra(theirs);
       const std::string expected = judge.reads ? judge.reads(ours) : ours;
       if (differs != c.differ.end()) {
         // Known to read it otherwise: if it ever agrees, the case is stale.

@@ -3,7 +3,7 @@
 // outputs of whatever loads. Beyond "no crash": every strip name is trimmed,
 // the strips come in the order their names stand in the file's text (after
 // its byte-order mark, decoded when it is UTF-16), and the saved image equals
-// a composition of the loaded cels made here.
+// a composition made here from the bytes of the files the cels came from.
 
 #include <algorithm>
 #include <cstdint>
@@ -37,13 +37,31 @@ void WriteCels() {
   WriteFuzzFile("z.tga", kZ, sizeof kZ);
 }
 
-// Row `y` of a cel as it must appear, top row first.
-std::string_view CelRow(const TTGALoader& cel, int y) {
-  const auto* bytes = cel.Width() == 2 ? kA : kB;
-  const int stored = cel.Width() == 2 ? y : cel.Height() - 1 - y;
-  return std::string_view(
-      reinterpret_cast<const char*>(bytes) + 18 + stored * cel.Width() * 3,
-      std::size_t(cel.Width()) * 3);
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Row `y` of a cel as it must appear, top row first, read here from its
+// file's bytes as a type-2, 24-bit TGA (any file the merge file names, the
+// merge file itself included).
+std::string CelRow(const std::string& file, int width, int height, int y) {
+  const auto at = [&](std::size_t i) {
+    return static_cast<unsigned char>(file[i]);
+  };
+  std::size_t offset = 18 + at(0);
+  if (at(1) == 1)
+    offset += std::size_t(at(5) | (at(6) << 8)) * ((at(7) + 7) / 8);
+  const int stored = (at(17) & 0x20) ? y : height - 1 - y;
+  const std::size_t row_bytes = std::size_t(width) * 3;
+  std::string row = file.substr(offset + stored * row_bytes, row_bytes);
+  if (at(17) & 0x10) {
+    for (int l = 0, r = width - 1; l < r; ++l, --r) {
+      std::swap_ranges(row.begin() + l * 3, row.begin() + l * 3 + 3,
+                       row.begin() + r * 3);
+    }
+  }
+  return row;
 }
 
 std::string Composed(const TMerge& merge) {
@@ -57,20 +75,17 @@ std::string Composed(const TMerge& merge) {
   for (const auto& strip : merge.Strips()) {
     std::int64_t left = 0;
     for (const auto& cel : strip->StripImages()) {
+      const std::string file = ReadAll(cel->FileName());
       for (int y = 0; y < cel->Height(); ++y) {
         image.replace(std::size_t(((top + y) * width + left) * 3),
-                      std::size_t(cel->Width()) * 3, CelRow(*cel, y));
+                      std::size_t(cel->Width()) * 3,
+                      CelRow(file, cel->Width(), cel->Height(), y));
       }
       left += cel->Width();
     }
     top += strip->Height();
   }
   return image;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 bool IsTrimmed(const std::string& name) {

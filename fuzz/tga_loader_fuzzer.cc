@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_dir.h"
-#include "image/tga_image.h"
+#include "image/cel_loader.h"
+#include "image/tga_header.h"
 #include "platform/failure.h"
 
 namespace {
@@ -144,11 +145,10 @@ std::optional<std::vector<std::uint8_t>> PlainDecode(const std::uint8_t* d,
 
 void CheckTwentyFourBit(const std::string& path, const std::uint8_t* data,
                         std::size_t size) {
-  std::unique_ptr<TTGALoader> image;
-  KeptPixelBudget budget(size % 2 == 0 ? 1 << 20 : 0);
-  InputFileCache files(1, size % 3 == 0 ? 1 : 0);
+  std::unique_ptr<Cel> image;
+  CelSources files(size % 2 == 0 ? 1 << 20 : 0, 1, size % 3 == 0 ? 1 : 0);
   try {
-    image = TTGALoader::CreateFromFile(path, budget, files);
+    image = LoadCel(path, kPlainCels, files);
   } catch (const Failure&) {
     return;
   }
@@ -188,11 +188,10 @@ void CheckThirtyTwoBit(const std::string& path, const std::uint8_t* data,
   bool large = false;
   const std::optional<std::vector<std::uint8_t>> plain =
       PlainDecode(data, size, &large);
-  std::unique_ptr<TTGALoader> image;
-  KeptPixelBudget budget(size % 2 == 0 ? 1 << 20 : 0);
-  InputFileCache files(1);
+  std::unique_ptr<Cel> image;
+  CelSources files(size % 2 == 0 ? 1 << 20 : 0, 1);
   try {
-    image = TTGALoader::CreateFromFile(path, budget, files, true);
+    image = LoadCel(path, kAlphaCels, files);
   } catch (const Failure&) {
     if (plain) abort();  // refused what the plain decoder takes
     return;

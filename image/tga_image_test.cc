@@ -11,6 +11,8 @@
 #include <iterator>
 #include <optional>
 
+#include "image/cel_loader.h"
+#include "image/tga_rows.h"
 #include "platform/failure.h"
 #include "test_support/image_decoders.h"
 #include "test_support/temp_dir.h"
@@ -24,18 +26,17 @@ using ::testing::ThrowsMessage;
 // Enough for every small cel of these tests.
 constexpr std::size_t kRoomy = 1 << 20;
 
-std::unique_ptr<TTGALoader> Load(const std::string& path,
-                                 std::size_t budget = kRoomy) {
-  KeptPixelBudget kept(budget);
-  InputFileCache files(1);
-  return TTGALoader::CreateFromFile(path, kept, files);
+std::unique_ptr<Cel> Load(const std::string& path,
+                          std::size_t budget = kRoomy) {
+  CelSources files(budget, 1);
+  return LoadCel(path, kPlainCels, files);
 }
 
 // Every row of the image, top row first, wherever its pixels are.
-std::string PixelsOf(const TTGALoader& image) {
+std::string PixelsOf(const Cel& image) {
   const std::size_t row = std::size_t(image.Width()) * 3;
   std::string pixels(row * image.Height(), '?');
-  InputFileCache files(1);
+  CelSources files(0, 1);
   image.CopyRows(files, 0, image.Height(),
                  reinterpret_cast<std::uint8_t*>(pixels.data()), row);
   return pixels;
@@ -122,12 +123,10 @@ TEST(TTGALoader, PixelsPastTheFirstReadOrThePixelBudgetStayInTheFile) {
 
   // Small cels are kept only while the budget lasts: 4 of 192 bytes in 800.
   dir.Write("small.tga", PatternTGA(8, 8, 1).Bytes());
-  KeptPixelBudget budget(800);
-  InputFileCache files(1);
-  std::vector<std::unique_ptr<TTGALoader>> cels;
+  CelSources files(800, 1);
+  std::vector<std::unique_ptr<Cel>> cels;
   for (int i = 0; i < 10; ++i) {
-    cels.push_back(
-        TTGALoader::CreateFromFile(dir.Path("small.tga"), budget, files));
+    cels.push_back(LoadCel(dir.Path("small.tga"), kPlainCels, files));
   }
   std::filesystem::remove(dir.Path("small.tga"));
   int kept = 0;
@@ -150,16 +149,15 @@ TEST(TTGALoader, FilesKeptOpenFromLoadingAreReadThroughThatFile) {
   dir.Write("small.tga", PatternTGA(8, 8, 1).Bytes());  // kept in memory
   dir.Write("a.tga", PatternTGA(100, 20, 2).Bytes());
   dir.Write("b.tga", PatternTGA(100, 20, 3).Bytes());
-  KeptPixelBudget budget(kRoomy);
-  InputFileCache files(4, 1);
-  std::vector<std::unique_ptr<TTGALoader>> cels;
+  CelSources files(kRoomy, 4, 1);
+  std::vector<std::unique_ptr<Cel>> cels;
   for (const char* name : {"small.tga", "a.tga", "b.tga"}) {
-    cels.push_back(TTGALoader::CreateFromFile(dir.Path(name), budget, files));
+    cels.push_back(LoadCel(dir.Path(name), kPlainCels, files));
   }
   for (const char* name : {"small.tga", "a.tga", "b.tga"}) {
     std::filesystem::remove(dir.Path(name));
   }
-  const auto read = [&](const TTGALoader& image) {
+  const auto read = [&](const Cel& image) {
     std::string pixels(std::size_t(image.Width()) * 3 * image.Height(), '?');
     image.CopyRows(files, 0, image.Height(),
                    reinterpret_cast<std::uint8_t*>(pixels.data()),
@@ -219,7 +217,7 @@ TEST(TTGALoader, RowsComeInAnyRangeAndStride) {
     const std::string all = PatternPixels(50, 40, 2);
     // Rows 7 to 11 into every other row of a wider buffer, after a margin.
     std::string band(3 + 5 * 400, '-');
-    InputFileCache files(1);
+    CelSources files(0, 1);
     image->CopyRows(files, 7, 5, reinterpret_cast<std::uint8_t*>(&band[3]),
                     400);
     EXPECT_EQ(band.substr(0, 3), "---");

@@ -61,7 +61,7 @@ TGAPixelDecoder::TGAPixelDecoder(const TGAPixelFormat& format,
     const std::size_t index = format.map_first + e;
     std::uint8_t pixel[4];
     Decode(colour_map.data() + e * format.map_entry_bytes,
-           format.map_entry_bytes, false, format.top_bit_alpha, pixel);
+           format.map_entry_bytes, false, false, pixel);
     std::memcpy(&palette_[index], pixel, 4);
     mapped_[index] = true;
   }
@@ -79,7 +79,12 @@ void TGAPixelDecoder::Expand(std::uint8_t* pixels, std::size_t count) const {
   const bool grey = format_.kind == TGAPixelFormat::Kind::kGrey;
   // The kinds most cels are: 32-bit pixels are sheet pixels already, and
   // 24-bit ones gain an opaque alpha.
-  if (format_.kind == TGAPixelFormat::Kind::kTrueColour && bytes == 4) return;
+  if (format_.kind == TGAPixelFormat::Kind::kTrueColour && bytes == 4) {
+    if (format_.opaque) {
+      for (std::size_t i = 0; i < count; ++i) pixels[i * 4 + 3] = kOpaque;
+    }
+    return;
+  }
   if (format_.kind == TGAPixelFormat::Kind::kTrueColour && bytes == 3) {
     for (std::size_t i = count; i-- > 0;) {
       std::uint8_t* out = pixels + i * kSheetPixelBytes;

@@ -25,6 +25,12 @@ std::uint64_t ColourMapBytes(const TTGAHeader& header) {
          ((header.ColorMapEntrySize + 7u) / 8u);
 }
 
+TGAPixelFormat Opaque(TGAPixelFormat format) {
+  format.top_bit_alpha = false;
+  format.opaque = format.stored_bytes == 4;
+  return format;
+}
+
 TGAPixelFormat PixelFormatOf(const TTGAHeader& header,
                              const std::string& file_name,
                              std::span<const std::uint8_t> first_bytes) {
@@ -46,6 +52,7 @@ TGAPixelFormat PixelFormatOf(const TTGAHeader& header,
       }
       format.stored_bytes = static_cast<std::size_t>(depth + 7) / 8;
       format.top_bit_alpha = depth == 16 && alpha_bits == 1;
+      format.alpha_in_pixels = format.top_bit_alpha || depth == 32;
       break;
     case 3:
       if (depth != 8 && depth != 16) {
@@ -70,7 +77,6 @@ TGAPixelFormat PixelFormatOf(const TTGAHeader& header,
       format.map_entry_bytes = (header.ColorMapEntrySize + 7u) / 8u;
       format.map_first = header.ColorMapFirstEntry;
       format.map_length = header.ColorMapLength;
-      format.top_bit_alpha = header.ColorMapEntrySize == 16 && alpha_bits == 1;
       break;
   }
   return format;

@@ -18,9 +18,15 @@ struct TGAPixelFormat {
   Kind kind = Kind::kTrueColour;
   bool run_length_encoded = false;
   std::size_t stored_bytes = 3;  // of one stored pixel value: 1 to 4
-  // 15 or 16-bit values (pixels or colour map entries) whose top bit is
-  // alpha: the descriptor declares one alpha bit.
+  // 16-bit pixels whose top bit is alpha: the descriptor declares one alpha
+  // bit. (It counts a pixel's bits, so a colour map's 16-bit entries are
+  // opaque: their pixels are 8-bit indices.)
   bool top_bit_alpha = false;
+  // True colour pixels that carry alpha bits: 32-bit ones, and 16-bit ones
+  // with their top bit for alpha.
+  bool alpha_in_pixels = false;
+  // 32-bit pixels whose fourth byte the file says is no alpha: opaque.
+  bool opaque = false;
   // A colour map: entry bytes, the index of its first entry, its entries.
   std::size_t map_entry_bytes = 0;
   std::uint16_t map_first = 0;
@@ -35,6 +41,10 @@ struct TGAPixelFormat {
 TGAPixelFormat PixelFormatOf(const TTGAHeader& header,
                              const std::string& file_name,
                              std::span<const std::uint8_t> first_bytes);
+
+/// `format` with the alpha bits of its pixels taken for no alpha, as a file
+/// whose extension area says so wants.
+TGAPixelFormat Opaque(TGAPixelFormat format);
 
 /// Bytes of the colour map between the image ID and the pixels.
 std::uint64_t ColourMapBytes(const TTGAHeader& header);

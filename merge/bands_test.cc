@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "image/tga_image.h"
+#include "image/tga_rows.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
-#include "image/tga_image.h"
+#include "image/cel.h"
 #include "merge/rectangle.h"
 #include "merge/strip.h"
 
 /// A cel and the column of its left edge; its top is its strip's.
 struct PlacedCel {
-  const TTGALoader* cel;
+  const Cel* cel;
   std::int64_t left;
 };
 

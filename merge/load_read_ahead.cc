@@ -1,6 +1,6 @@
 #include "merge/load_read_ahead.h"
 
-#include "image/tga_image.h"
+#include "image/cel_file.h"
 #include "merge/directive.h"
 
 void LoadReadAhead::Passed(std::size_t index) {
@@ -21,7 +21,7 @@ void LoadReadAhead::Passed(std::size_t index) {
   while (scanned_ < lines_.size() && window_.Admits(1)) {
     const std::size_t line = scanned_++;
     if (std::optional<std::string> name = CelNameIn(lines_[line])) {
-      batch.push_back(FileRange{std::move(*name), 0, kTGAFirstRead});
+      batch.push_back(FileRange{std::move(*name), 0, kCelFirstRead});
       asked_lines_.push_back(line);
       window_.Add(1);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "image/cel_loader.h"
 #include "merge/ansi_text.h"
 #include "merge/include_file.h"
 #include "merge/load_read_ahead.h"
@@ -35,13 +36,18 @@ std::optional<std::string> TokenWithoutDollar(std::string_view line) {
   return std::nullopt;
 }
 
+CelKinds CelKindsFor(const MergeOptions& options) {
+  return {options.alpha,
+          options.alpha ? SheetPixels::kBgra : SheetPixels::kBgr};
+}
+
 }  // namespace
 
 TMerge::TMerge(MergeOptions options)
     : options_(std::move(options)),
       output_dir_(WithTrailingSeparator(CurrentDirectory())),
-      cel_files_(std::make_unique<InputFileCache>(
-          std::max(kOpenCelFiles, FilesKeptOpenFromLoad()),
+      cel_sources_(std::make_unique<CelSources>(
+          kKeptPixelBytes, std::max(kOpenCelFiles, FilesKeptOpenFromLoad()),
           FilesKeptOpenFromLoad())) {
   if (!options_.output_dir.empty()) {
     output_dir_ = WithTrailingSeparator(options_.output_dir);
@@ -124,10 +130,9 @@ void TMerge::ProcessLine(std::string_view line, int line_number) {
 }
 
 void TMerge::AddCel(const std::string& name, int line_number) {
-  std::unique_ptr<TTGALoader> cel;
+  std::unique_ptr<Cel> cel;
   try {
-    cel = TTGALoader::CreateFromFile(name, kept_pixels_, *cel_files_,
-                                     options_.alpha);
+    cel = LoadCel(name, CelKindsFor(options_), *cel_sources_);
   } catch (const Failure& e) {
     // A name that names nothing: what it probably meant, for the diagnostic.
     if (e.File() == name && (std::string_view(e.what()) == kFileNotFound ||
@@ -349,8 +354,8 @@ void TMerge::SaveMerge() {
     throw Failure("[Internal] Merged Image not Complete !");
   }
   OutputFile image(OutputStem() + ".TGA");
-  WriteMergedImage(image, *merged_header_, layout_, *cel_files_);
-  cel_files_.reset();
+  WriteMergedImage(image, *merged_header_, layout_, *cel_sources_);
+  cel_sources_.reset();
   // The dependency file first, the include file last: should the process
   // die between the renames, the include file, the one a build compiles, is
   // still the earlier one and older than its inputs, so the next build makes

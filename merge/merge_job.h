@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "image/kept_pixels.h"
-#include "image/tga_image.h"
+#include "image/cel_sources.h"
+#include "image/tga_header.h"
 #include "merge/constant_stems.h"
 #include "merge/dependency_file.h"
 #include "merge/directive.h"
@@ -18,7 +18,6 @@
 #include "merge/strip.h"
 #include "platform/failure.h"
 #include "platform/file_identity.h"
-#include "platform/input_file_cache.h"
 #include "platform/output_file.h"
 
 /// The largest side a TGA header can store.
@@ -110,8 +109,7 @@ class TMerge {
   std::string output_dir_;
   std::string base_name_;
   std::vector<std::unique_ptr<TStrip>> strips_;
-  KeptPixelBudget kept_pixels_{kKeptPixelBytes};
-  std::unique_ptr<InputFileCache> cel_files_;  // from the load to the save
+  std::unique_ptr<CelSources> cel_sources_;  // from the load to the save
   Layout layout_;
   std::optional<TTGAHeader> merged_header_;  // once DoMerge has laid out
   std::unique_ptr<IncludeFile> include_file_;

@@ -36,7 +36,7 @@ struct BandBuffer {
 // right of the strip and under cels lower than it.
 void ComposeBand(const Layout& layout, std::size_t& first_strip,
                  const Band& band, const BandBuffer& buffer,
-                 InputFileCache& files) {
+                 CelSources& sources) {
   ForEachStripInBand(
       layout, first_strip, band,
       [&](const PlacedStrip& strip, const RowsInBand& strip_rows) {
@@ -49,7 +49,7 @@ void ComposeBand(const Layout& layout, std::size_t& first_strip,
               RowsInsideBand(strip.area.top, placed.cel->Height(), band);
           std::int64_t black_from = strip_rows.band_row;
           if (rows) {
-            placed.cel->CopyRows(files, static_cast<int>(rows->first),
+            placed.cel->CopyRows(sources, static_cast<int>(rows->first),
                                  static_cast<int>(rows->count),
                                  buffer.At(rows->band_row, placed.left),
                                  buffer.row_bytes);
@@ -65,7 +65,7 @@ void ComposeBand(const Layout& layout, std::size_t& first_strip,
 }  // namespace
 
 void WriteMergedImage(OutputFile& file, const TTGAHeader& header,
-                      const Layout& layout, InputFileCache& files,
+                      const Layout& layout, CelSources& sources,
                       std::size_t band_bytes) {
   const TGAHeaderBytes header_bytes = EncodeTGAHeader(header);
   const std::size_t pixel_bytes = header.PixelDepth / 8u;
@@ -90,7 +90,7 @@ void WriteMergedImage(OutputFile& file, const TTGAHeader& header,
           kTGAHeaderSize + static_cast<std::uint64_t>(band.top) * row_bytes;
       const BandBuffer buffer{memory.get() + (offset - base) % kCacheLine,
                               row_bytes, pixel_bytes};
-      ComposeBand(layout, first_strip, band, buffer, files);
+      ComposeBand(layout, first_strip, band, buffer, sources);
       file.Write(buffer.data, static_cast<std::size_t>(band.rows) * row_bytes);
     }
   }

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "image/cel_loader.h"
 #include "test_support/composition.h"
 #include "test_support/temp_dir.h"
 #include "test_support/tga_fixture.h"
 
 namespace {
 
-struct Cel {
+struct CelSpec {
   int width, height, seed;
   bool top_first;
 };
@@ -17,7 +18,7 @@ struct Cel {
 // open files and budget of kept pixels; the file must equal an independent
 // composition whatever the three are.
 TEST(WriteMergedImage, EveryBandSizeGivesTheSameImage) {
-  const std::vector<std::vector<Cel>> strips = {
+  const std::vector<std::vector<CelSpec>> strips = {
       {{40, 30, 1, true}, {25, 12, 2, false}, {60, 30, 3, false}},
       {},
       {{10, 1, 4, true}},
@@ -33,7 +34,7 @@ TEST(WriteMergedImage, EveryBandSizeGivesTheSameImage) {
   int top = 0;
   for (const auto& strip : strips) {
     int left = 0, tallest = 0;
-    for (const Cel& c : strip) {
+    for (const CelSpec& c : strip) {
       placements.push_back({left, top, c.width, c.height, c.seed});
       left += c.width;
       tallest = std::max(tallest, c.height);
@@ -61,18 +62,17 @@ TEST(WriteMergedImage, EveryBandSizeGivesTheSameImage) {
                  std::to_string(c.open_files) + " files, kept " +
                  std::to_string(c.kept) + ", open from loading " +
                  std::to_string(c.kept_open));
-    KeptPixelBudget kept(c.kept);
-    InputFileCache files(c.open_files, c.kept_open);
+    CelSources files(c.kept, c.open_files, c.kept_open);
     std::vector<std::unique_ptr<TStrip>> loaded;
     int number = 0;
     for (const auto& strip : strips) {
       loaded.push_back(std::make_unique<TStrip>("s"));
-      for (const Cel& cel : strip) {
+      for (const CelSpec& cel : strip) {
         const std::string name = dir.Path(std::to_string(number++) + ".tga");
         dir.Write(
             name.substr(dir.path().size() + 1),
             PatternTGA(cel.width, cel.height, cel.seed, cel.top_first).Bytes());
-        loaded.back()->AddTGA(TTGALoader::CreateFromFile(name, kept, files));
+        loaded.back()->AddTGA(LoadCel(name, kPlainCels, files));
       }
     }
     const Layout layout = LayOut(loaded);
@@ -89,7 +89,7 @@ TEST(WriteMergedImage, EveryBandSizeGivesTheSameImage) {
 TEST(WriteMergedImage, AnEmptyLayoutIsTheHeaderAlone) {
   TempDir dir;
   OutputFile file(dir.Path("m.TGA"));
-  InputFileCache files(1);
+  CelSources files(0, 1);
   WriteMergedImage(file, TopFirstHeader(0, 0), Layout(), files);
   OutputFile::CommitTogether({&file});
   EXPECT_EQ(dir.Read("m.TGA"), MergedHeader(0, 0));

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "image/cel_loader.h"
 #include "merge/band_read_ahead.h"
 #include "test_support/temp_dir.h"
 #include "test_support/tga_fixture.h"
@@ -50,20 +51,17 @@ TEST(ReadAheadWindow, HoldsAtMostItsItemsAndBytes) {
 // rows inside the band, where they stand in either row order.
 TEST(BandRanges, TheRowsEachBandReadsFromEachFile) {
   TempDir dir;
-  KeptPixelBudget none(0), roomy(1 << 20);
-  InputFileCache files(1);
+  CelSources none(0, 1), roomy(1 << 20, 1);
   dir.Write("top.tga", PatternTGA(10, 6, 1, true).Bytes());
   dir.Write("bottom.tga", PatternTGA(10, 6, 2, false).Bytes());
   dir.Write("small.tga", PatternTGA(2, 2, 3, true).Bytes());
   std::vector<std::unique_ptr<TStrip>> strips;
   strips.push_back(std::make_unique<TStrip>("a"));
+  strips.back()->AddTGA(LoadCel(dir.Path("top.tga"), kPlainCels, none));
   strips.back()->AddTGA(
-      TTGALoader::CreateFromFile(dir.Path("top.tga"), none, files));
-  strips.back()->AddTGA(
-      TTGALoader::CreateFromFile(dir.Path("small.tga"), roomy, files));  // kept
+      LoadCel(dir.Path("small.tga"), kPlainCels, roomy));  // kept
   strips.push_back(std::make_unique<TStrip>("b"));
-  strips.back()->AddTGA(
-      TTGALoader::CreateFromFile(dir.Path("bottom.tga"), none, files));
+  strips.back()->AddTGA(LoadCel(dir.Path("bottom.tga"), kPlainCels, none));
   const Layout layout = LayOut(strips);  // strip a rows 0-5, b rows 6-11
   const struct {
     Band band;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-void TStrip::AddTGA(std::unique_ptr<TTGALoader> cel) {
+void TStrip::AddTGA(std::unique_ptr<Cel> cel) {
   strip_images_.push_back(std::move(cel));
 }
 

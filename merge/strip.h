@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "image/tga_image.h"
+#include "image/cel.h"
 
 /// One named row of cels in the merged image, cels in merge-file order.
 class TStrip {
@@ -14,7 +14,7 @@ class TStrip {
   explicit TStrip(std::string name) : name_(std::move(name)) {}
 
   /// Appends a cel; the strip owns it from now on.
-  void AddTGA(std::unique_ptr<TTGALoader> cel);
+  void AddTGA(std::unique_ptr<Cel> cel);
 
   /// Sets `Width` to the cels' widths added up and `Height` to the tallest.
   void CalculateArea();
@@ -23,7 +23,7 @@ class TStrip {
   /// 64 bits wide: many wide cels add up past 32 bits.
   std::int64_t Width() const { return width_; }
   std::int64_t Height() const { return height_; }
-  const std::vector<std::unique_ptr<TTGALoader>>& StripImages() const {
+  const std::vector<std::unique_ptr<Cel>>& StripImages() const {
     return strip_images_;
   }
 
@@ -31,7 +31,7 @@ class TStrip {
   std::string name_;
   std::int64_t width_ = 0;
   std::int64_t height_ = 0;
-  std::vector<std::unique_ptr<TTGALoader>> strip_images_;
+  std::vector<std::unique_ptr<Cel>> strip_images_;
 };
 
 #endif  // PLENKART_MERGE_STRIP_H_

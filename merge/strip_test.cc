@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "image/cel_loader.h"
 #include "test_support/temp_dir.h"
 #include "test_support/tga_fixture.h"
 
@@ -13,12 +14,10 @@ TEST(TStrip, CalculateAreaAddsWidthsAndTakesTheTallest) {
   EXPECT_EQ(strip.Width(), 0);
   EXPECT_EQ(strip.Height(), 0);
   TempDir dir;
-  KeptPixelBudget budget(0);
-  InputFileCache files(1);
+  CelSources files(0, 1);
   for (const auto& [width, height] : {std::pair{32, 48}, {16, 40}, {5, 0}}) {
     dir.Write("cel.tga", PatternTGA(width, height, 1).Bytes());
-    strip.AddTGA(
-        TTGALoader::CreateFromFile(dir.Path("cel.tga"), budget, files));
+    strip.AddTGA(LoadCel(dir.Path("cel.tga"), kPlainCels, files));
   }
   strip.CalculateArea();
   EXPECT_EQ(strip.Width(), 53);

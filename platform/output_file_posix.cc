@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <set>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "platform/interrupt.h"
 #include "platform/output_file.h"
 #include "platform/path.h"
+#include "platform/scratch_file.h"
 
 namespace {
 
@@ -136,20 +136,6 @@ int CreateNamed(const std::string& directory, std::string* temp_path) {
   }
 }
 
-// A file for bytes that wait for a target which is no regular file: in the
-// system's temporary directory, without a name (or with one for no longer
-// than it takes to remove it).
-int CreateScratch() {
-#ifdef O_TMPFILE
-  const int unnamed = open(P_tmpdir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (unnamed >= 0) return unnamed;
-#endif
-  std::string name = std::string(P_tmpdir) + "/.plenkart-XXXXXX";
-  const int fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd >= 0) unlink(name.c_str());
-  return fd;
-}
-
 // Removes a registered temporary and forgets it, as one step for an
 // interrupt.
 void RemoveTemporary(const std::string& temp_path) {
@@ -249,8 +235,10 @@ OutputFile::OutputFile(std::string path) : path_(FinalTarget(path)) {
     through_ = !S_ISREG(target.st_mode);
   }
   if (through_) {
-    handle_ = CreateScratch();
-    if (Fd(handle_) < 0) ThrowLastError(P_tmpdir);
+    // The bytes wait in a scratch file for a target which is no regular
+    // file.
+    handle_ = OpenScratchHandle();
+    if (Fd(handle_) < 0) ThrowLastError(ScratchFolder());
     return;
   }
   const std::string directory = DirectoryPrefix(path_);
@@ -296,7 +284,7 @@ void OutputFile::Write(const void* data, std::size_t size) {
     const ssize_t n = write(Fd(handle_), in, chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ThrowLastError(through_ ? P_tmpdir : path_);
+      ThrowLastError(through_ ? ScratchFolder() : path_);
     }
     if (n == 0) ThrowFileError(ENOSPC, path_);
     CountWritten(static_cast<std::size_t>(n));

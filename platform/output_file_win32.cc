@@ -11,6 +11,7 @@
 #include "platform/interrupt.h"
 #include "platform/output_file.h"
 #include "platform/path.h"
+#include "platform/scratch_file.h"
 #include "platform/wide_name_win32.h"
 
 // The commit on Windows. A file cannot be renamed over an earlier one that
@@ -176,22 +177,6 @@ class CommitLock {
   HANDLE mutex_ = nullptr;
 };
 
-// Bytes waiting for a target that is no regular file, in the system's
-// temporary directory, gone when the handle closes.
-HANDLE CreateScratch() {
-  std::vector<wchar_t> folder(MAX_PATH + 2);
-  const DWORD n =
-      GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
-  if (n == 0 || n >= folder.size()) return INVALID_HANDLE_VALUE;
-  wchar_t name[MAX_PATH + 1];
-  if (!GetTempFileNameW(folder.data(), L"plk", 0, name)) {
-    return INVALID_HANDLE_VALUE;
-  }
-  return CreateFileW(
-      name, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
-      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-}
-
 }  // namespace
 
 void AllowUnnamedTemporaries(bool allowed) { delete_pending_allowed = allowed; }
@@ -208,7 +193,8 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   // A device (NUL, CON) takes the bytes as they come.
   through_ = IsDeviceName(DecodedName(path_));
   if (through_) {
-    const HANDLE h = CreateScratch();
+    // Bytes waiting for a target that is no regular file.
+    const HANDLE h = Handle(OpenScratchHandle());
     if (h == INVALID_HANDLE_VALUE) ThrowLastError(path_);
     handle_ = reinterpret_cast<std::intptr_t>(h);
     return;

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "image/tga_image.h"
+#include "image/cel_loader.h"
 #include "platform/failure.h"
 #include "test_support/temp_dir.h"
 #include "test_support/tga_fixture.h"
@@ -134,14 +134,16 @@ std::vector<Kind> Kinds() {
       };
       if (entry == 24) sheet[e] = Bgra(u(0), u(1), u(2), 255);
       if (entry == 32) sheet[e] = Bgra(u(0), u(1), u(2), u(3));
-      if (entry <= 16) sheet[e] = From16(u(0) | (u(1) << 8), entry == 16);
+      // The descriptor's alpha bit counts the pixel's bits: an 8-bit index
+      // has none, and the entries are opaque.
+      if (entry <= 16) sheet[e] = From16(u(0) | (u(1) << 8), false);
     }
     k.expected = [index, sheet](int x, int y) {
       return sheet[index(x, y) - 5];
     };
     static const char* names[] = {"colour map of 24-bit entries",
                                   "colour map of 32-bit entries",
-                                  "colour map of 16-bit entries, alpha bit",
+                                  "colour map of 16-bit entries, opaque beside an alpha bit",
                                   "colour map of 15-bit entries"};
     k.name = names[entry == 24 ? 0 : entry == 32 ? 1 : entry == 16 ? 2 : 3];
     kinds.push_back(k);
@@ -151,11 +153,11 @@ std::vector<Kind> Kinds() {
 
 // The file of `kind` stored in the given orders, and the sheet rows
 // expected, top first.
-struct Cel {
+struct CelFixture {
   std::string file;
   std::string expected;
 };
-Cel MakeCel(const Kind& kind, bool run_length, bool top_first,
+CelFixture MakeCel(const Kind& kind, bool run_length, bool top_first,
             bool right_to_left) {
   std::string stored;
   std::string expected;
@@ -197,7 +199,7 @@ Cel MakeCel(const Kind& kind, bool run_length, bool top_first,
   return {f.Bytes(), expected};
 }
 
-std::string Rows(const TTGALoader& cel, InputFileCache& files, int first,
+std::string Rows(const Cel& cel, CelSources& files, int first,
                  int count) {
   std::string rows(std::size_t(count) * kWidth * 4, '\x77');
   cel.CopyRows(files, first, count,
@@ -214,16 +216,15 @@ TEST(DecodedCel, EveryKindInEveryOrderReadsAsDrawn) {
         SCOPED_TRACE(std::string(kind.name) + (run_length ? ", RLE" : "") +
                      (top_first ? ", top first" : ", bottom first") +
                      (right_to_left ? ", right to left" : ""));
-        const Cel c = MakeCel(kind, run_length, top_first, right_to_left);
+        const CelFixture c = MakeCel(kind, run_length, top_first, right_to_left);
         dir.Write("c.tga", c.file);
         for (const std::size_t budget :
              {std::size_t{0}, std::size_t{1} << 20}) {
           SCOPED_TRACE(budget ? "kept" : "read from the file");
-          KeptPixelBudget kept(budget);
-          InputFileCache files(4);
+          CelSources files(budget, 4);
           const auto cel =
-              TTGALoader::CreateFromFile(dir.Path("c.tga"), kept, files, true);
-          EXPECT_EQ(cel->SheetPixelBytes(), 4u);
+              LoadCel(dir.Path("c.tga"), kAlphaCels, files);
+          EXPECT_EQ(cel->PixelBytes(), 4u);
           EXPECT_EQ(Rows(*cel, files, 0, kHeight), c.expected);
           // Band by band, top to bottom, as the save reads them; then a band
           // again, behind where the stream stands.
@@ -267,10 +268,9 @@ TEST(DecodedCel, ATallRunLengthCelReadsBandAfterBand) {
   }
   f.pixels = RunLengthEncoded(stored, 3);
   dir.Write("c.tga", f.Bytes());
-  KeptPixelBudget kept(0);
-  InputFileCache files(1);
+  CelSources files(0, 1);
   const auto cel =
-      TTGALoader::CreateFromFile(dir.Path("c.tga"), kept, files, true);
+      LoadCel(dir.Path("c.tga"), kAlphaCels, files);
   for (int y = 0; y < f.height; ++y) {
     std::string row(12, '\0');
     cel->CopyRows(files, y, 1, reinterpret_cast<std::uint8_t*>(row.data()), 12);
@@ -285,16 +285,14 @@ TEST(DecodedCel, ATallRunLengthCelReadsBandAfterBand) {
 TEST(DecodedCel, ACelOnAPipeIsDecodedAtLoad) {
   for (const Kind& kind : {Kinds()[1], Kinds()[7]}) {
     SCOPED_TRACE(kind.name);
-    const Cel c = MakeCel(kind, true, false, true);
+    const CelFixture c = MakeCel(kind, true, false, true);
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     ASSERT_EQ(write(ends[1], c.file.data(), c.file.size()),
               static_cast<ssize_t>(c.file.size()));
     close(ends[1]);
-    KeptPixelBudget kept(0);
-    InputFileCache files(1);
-    const auto cel = TTGALoader::CreateFromFile(
-        "/proc/self/fd/" + std::to_string(ends[0]), kept, files, true);
+    CelSources files(0, 1);
+    const auto cel = LoadCel("/proc/self/fd/" + std::to_string(ends[0]), kAlphaCels, files);
     close(ends[0]);
     EXPECT_EQ(Rows(*cel, files, 0, kHeight), c.expected);
   }
@@ -371,9 +369,8 @@ TEST(DecodedCel, RefusesWithItsOwnMessage) {
     const std::string tail = c.tail;
     const std::string expected = tail[0] == ' ' ? name + tail : tail;
     for (const std::size_t budget : {std::size_t{0}, std::size_t{1} << 20}) {
-      KeptPixelBudget kept(budget);
-      InputFileCache files(1);
-      EXPECT_THAT([&] { TTGALoader::CreateFromFile(name, kept, files, true); },
+      CelSources files(budget, 1);
+      EXPECT_THAT([&] { LoadCel(name, kAlphaCels, files); },
                   ThrowsMessage<Failure>(StrEq(expected)));
     }
   }
@@ -383,12 +380,11 @@ TEST(DecodedCel, RefusesWithItsOwnMessage) {
 // would.
 TEST(DecodedCel, ACelCutAfterLoadingFailsItsRows) {
   TempDir dir;
-  const Cel c = MakeCel(Kinds()[0], true, true, false);
+  const CelFixture c = MakeCel(Kinds()[0], true, true, false);
   dir.Write("c.tga", c.file);
-  KeptPixelBudget kept(0);
-  InputFileCache files(1);
+  CelSources files(0, 1);
   const auto cel =
-      TTGALoader::CreateFromFile(dir.Path("c.tga"), kept, files, true);
+      LoadCel(dir.Path("c.tga"), kAlphaCels, files);
   truncate(dir.Path("c.tga").c_str(), 30);
   EXPECT_THAT([&] { Rows(*cel, files, 0, kHeight); },
               ThrowsMessage<Failure>(StrEq("Read beyond end of file")));

@@ -1,14 +1,13 @@
-// TTGALoader for the 32-bit sheet: cels of every common kind, checked whole
-// when they are loaded and decoded row by row when the sheet is written.
+#include "image/tga_decoded_cel.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <span>
 
-#include "image/refused_cel.h"
-#include "image/tga_image.h"
+#include "image/tga_extension.h"
 #include "image/tga_pixel_decoder.h"
+#include "image/tga_rows.h"
 #include "platform/failure.h"
 #include "platform/file_error.h"
 #include "platform/input_file.h"
@@ -109,29 +108,25 @@ TGAPixelDecoder DecoderFor(const TGAPixelFormat& format,
 
 }  // namespace
 
-std::unique_ptr<TTGALoader> TTGALoader::CreateDecoded(
-    const std::string& file_name, KeptPixelBudget& budget,
-    InputFileCache& files) {
-  std::unique_ptr<InputFile> opened = files.OpenUncached(file_name);
-  InputFile& file = *opened;
-  std::array<std::uint8_t, kTGAFirstRead> prefix;
-  const std::size_t prefix_size = file.ReadUpTo(
-      prefix.data(), static_cast<std::size_t>(std::min<std::uint64_t>(
-                         prefix.size(), file.Size().value_or(prefix.size()))));
-  if (prefix_size < kTGAHeaderSize) {
-    throw Failure(kReadBeyondEndOfFile, file_name,
-                  "the file holds " + std::to_string(prefix_size) +
-                      " bytes, fewer than a TGA header's 18");
-  }
-  TGAHeaderBytes header_bytes;
-  std::copy_n(prefix.begin(), kTGAHeaderSize, header_bytes.begin());
-  const TTGAHeader header = DecodeTGAHeader(header_bytes);
-  const std::span<const std::uint8_t> first(prefix.data(), prefix_size);
-  const TGAPixelFormat format = PixelFormatOf(header, file_name, first);
+DecodedTGA::DecodedTGA(const TTGAHeader& header, const TGAPixelFormat& format,
+                       const CelFile& file, SheetPixels pixels)
+    : Cel(header.Width, header.Height, file.name, file.file->Identity(),
+          pixels),
+      header_(header),
+      format_(format) {}
 
-  auto image = std::make_unique<TTGALoader>(Key(), header, file_name,
-                                            file.Identity(), nullptr);
-  image->format_ = format;
+std::unique_ptr<DecodedTGA> DecodedTGA::Load(CelFile& cel,
+                                             const TTGAHeader& header,
+                                             SheetPixels pixels,
+                                             CelSources& sources) {
+  const std::string& file_name = cel.name;
+  InputFile& file = *cel.file;
+  TGAPixelFormat format = PixelFormatOf(header, file_name, cel.First());
+  if (format.alpha_in_pixels && file.Size() &&
+      TGAAlphaIgnored(file, *file.Size())) {
+    format = Opaque(format);
+  }
+  auto image = std::make_unique<DecodedTGA>(header, format, cel, pixels);
   const std::size_t width = header.Width;
   const std::size_t height = header.Height;
   if (width == 0 || height == 0) return image;
@@ -140,33 +135,33 @@ std::unique_ptr<TTGALoader> TTGALoader::CreateDecoded(
   const std::optional<std::uint64_t> size = file.Size();
   if (size && !format.run_length_encoded &&
       *size < offset + stored_row * height) {
-    throw Failure(kReadBeyondEndOfFile, file_name,
-                  "the file holds " + std::to_string(*size) +
-                      " bytes, where its header promises " +
-                      std::to_string(width) + " x " + std::to_string(height) +
-                      " pixels ending at byte " +
-                      std::to_string(offset + stored_row * height));
+    ThrowShortTGA(file_name, header, *size, offset + stored_row * height);
   }
-  SequentialBytes bytes(first, file);
+  SequentialBytes bytes(cel.First(), file);
   const TGAPixelDecoder decoder = DecoderFor(format, header, bytes, file_name);
-  const std::uint64_t sheet_row = std::uint64_t{width} * kSheetPixelBytes;
+  const std::uint64_t decoded_row = std::uint64_t{width} * kSheetPixelBytes;
+  const std::uint64_t sheet_row = std::uint64_t{width} * BytesOf(pixels);
   // Kept: a file that cannot be read again, or one that came whole with the
   // first read and fits the budget.
   const bool keep =
-      !size || (*size <= prefix_size &&
-                budget.Take(static_cast<std::size_t>(sheet_row * height)));
+      !size || (cel.WhollyRead() &&
+                sources.kept.Take(static_cast<std::size_t>(sheet_row * height)));
   const bool checks_values =
       format.run_length_encoded || format.kind == TGAPixelFormat::Kind::kMapped;
   if (!keep && !checks_values) {
-    files.Keep(file_name, std::move(opened));
+    sources.files.Keep(file_name, std::move(cel.file));
     return image;
   }
-  // Every stored row in order: into its place in the kept pixels, or into a
-  // row of scratch to be checked.
-  std::unique_ptr<std::uint8_t[]> rows =
-      std::make_unique_for_overwrite<std::uint8_t[]>(
-          static_cast<std::size_t>(keep ? sheet_row * height : sheet_row));
-  const bool bottom_first = image->BottomFirst();
+  // Every stored row in order: decoded into its place in the kept pixels, or
+  // into a row of scratch to be checked.
+  std::unique_ptr<std::uint8_t[]> kept;
+  if (keep) {
+    kept = std::make_unique_for_overwrite<std::uint8_t[]>(
+        static_cast<std::size_t>(sheet_row * height));
+  }
+  const auto scratch = std::make_unique_for_overwrite<std::uint8_t[]>(
+      static_cast<std::size_t>(decoded_row));
+  const bool bottom_first = BottomFirst(header);
   RunLengthDecoder run_length(bytes, format.stored_bytes,
                               std::uint64_t{width} * height, file_name);
   RunLengthPosition at{offset};
@@ -174,9 +169,7 @@ std::unique_ptr<TTGALoader> TTGALoader::CreateDecoded(
     image->mark_rows_ = static_cast<int>((height + kMarks - 1) / kMarks);
   }
   for (std::size_t stored = 0; stored < height; ++stored) {
-    const std::size_t row =
-        keep ? (bottom_first ? height - 1 - stored : stored) : 0;
-    std::uint8_t* to = rows.get() + row * sheet_row;
+    std::uint8_t* to = scratch.get();
     if (format.run_length_encoded) {
       if (image->mark_rows_ > 0 && stored % image->mark_rows_ == 0) {
         image->marks_.push_back(at);
@@ -187,56 +180,62 @@ std::unique_ptr<TTGALoader> TTGALoader::CreateDecoded(
                 static_cast<std::size_t>(stored_row), file_name, "pixels");
     }
     if (!decoder.InMap(to, width)) ThrowOutsideMap(file_name, format);
-    if (keep) decoder.Expand(to, width);
+    if (!keep) continue;
+    decoder.Expand(to, width);
+    if (RightToLeft(header)) MirrorRows(to, width, 1, 0, kSheetPixelBytes);
+    const std::size_t row = bottom_first ? height - 1 - stored : stored;
+    std::uint8_t* place = kept.get() + row * sheet_row;
+    if (pixels == SheetPixels::kBgr) {
+      PutOnBlack(to, width, place);
+    } else {
+      std::memcpy(place, to, static_cast<std::size_t>(sheet_row));
+    }
   }
   if (keep) {
-    if (image->RightToLeft()) {
-      MirrorRows(rows.get(), width, height, static_cast<std::size_t>(sheet_row),
-                 kSheetPixelBytes);
-    }
-    image->kept_ = std::move(rows);
+    image->Keep(std::move(kept));
     return image;
   }
   image->cursor_ = RunLengthPosition{offset};
-  files.Keep(file_name, std::move(opened));
+  sources.files.Keep(file_name, std::move(cel.file));
   return image;
 }
 
-void TTGALoader::CopyDecodedRows(InputFileCache& files, int first_row,
-                                 int row_count, std::uint8_t* to,
-                                 std::size_t stride) const {
+std::optional<FileRange> DecodedTGA::StoredRange(int first_row,
+                                                 int row_count) const {
+  if (Kept() || Width() == 0 || row_count <= 0) return std::nullopt;
+  // Where run-length encoded rows stand is known only by decoding them.
+  if (format_.run_length_encoded) return std::nullopt;
+  const TGARowsInFile rows =
+      TGARowsAt(header_, format_.stored_bytes, first_row, row_count);
+  return FileRange{FileName(), rows.offset, rows.length};
+}
+
+void DecodedTGA::ReadRows(CelSources& sources, int first_row, int row_count,
+                          std::uint8_t* to, std::size_t stride) const {
   const std::size_t width = header_.Width;
-  const std::size_t sheet_row = width * kSheetPixelBytes;
-  if (sheet_row == 0 || row_count <= 0) return;
-  if (kept_) {
-    for (int i = 0; i < row_count; ++i, to += stride) {
-      std::memcpy(to, kept_.get() + (first_row + i) * sheet_row, sheet_row);
-    }
-    return;
-  }
-  const TGAPixelFormat& format = *format_;
-  InputFile& file = files.Open(file_name_);
+  InputFile& file = sources.files.Open(FileName());
   PositionedBytes bytes(file);
   const TGAPixelDecoder decoder =
-      DecoderFor(format, header_, bytes, file_name_);
+      DecoderFor(format_, header_, bytes, FileName());
   const auto step = static_cast<std::ptrdiff_t>(stride);
   const int height = header_.Height;
   // The stored rows of the band stand together in the file.
   const StoredRows stored =
-      StoredRowsOf(height, BottomFirst(), first_row, row_count);
+      StoredRowsOf(height, BottomFirst(header_), first_row, row_count);
   const auto place = [&](int stored_row) {
     const int row = stored.reversed ? height - 1 - stored_row : stored_row;
     return to + (row - first_row) * step;
   };
-  if (!format.run_length_encoded) {
-    const RowsInFile rows = StoredAt(first_row, row_count);
+  if (!format_.run_length_encoded) {
+    const TGARowsInFile rows =
+        TGARowsAt(header_, format_.stored_bytes, first_row, row_count);
     if (file.Size() && *file.Size() < rows.offset + rows.length) {
-      throw Failure(kReadBeyondEndOfFile, file_name_,
+      throw Failure(kReadBeyondEndOfFile, FileName(),
                     "the file holds " + std::to_string(*file.Size()) +
                         " bytes, fewer than its pixels need since it was "
                         "loaded");
     }
-    file.ReadRowsAt(rows.offset, width * format.stored_bytes,
+    file.ReadRowsAt(rows.offset, width * format_.stored_bytes,
                     static_cast<std::size_t>(row_count),
                     place(stored.first_stored), stored.reversed ? -step : step);
   } else {
@@ -248,8 +247,8 @@ void TTGALoader::CopyDecodedRows(InputFileCache& files, int first_row,
       const RunLengthPosition& mark = marks_[stored.first_stored / mark_rows_];
       if (mark.pixels > at.pixels) at = mark;
     }
-    RunLengthDecoder run_length(bytes, format.stored_bytes,
-                                std::uint64_t{width} * height, file_name_);
+    RunLengthDecoder run_length(bytes, format_.stored_bytes,
+                                std::uint64_t{width} * height, FileName());
     run_length.Read(at, wanted - at.pixels, nullptr);
     for (int s = stored.first_stored; s < stored.first_stored + row_count;
          ++s) {
@@ -260,7 +259,7 @@ void TTGALoader::CopyDecodedRows(InputFileCache& files, int first_row,
   for (int i = 0; i < row_count; ++i) {
     decoder.Expand(to + i * step, width);
   }
-  if (RightToLeft()) {
+  if (RightToLeft(header_)) {
     MirrorRows(to, width, static_cast<std::size_t>(row_count), stride,
                kSheetPixelBytes);
   }
