@@ -54,6 +54,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.options.strict = true;
     } else if (argument == "--alpha") {
       line.options.alpha = true;
+    } else if (argument == "--png") {
+      line.options.png = true;
     } else if (name == "--depfile") {
       if (!TakeValue(arguments, i, equals, &line.options.dependency_file)) {
         return usage("--depfile needs a file name");

@@ -33,8 +33,11 @@ const std::string kHelp =
     "\"$\"\r\n"
     "  --alpha           a 32-bit sheet with alpha, from TGA cels of every "
     "common\r\n"
-    "                    kind: RLE, greyscale, colour-mapped, 15 to 32 "
-    "bits\r\n"
+    "                    kind (RLE, greyscale, colour-mapped, 15 to 32 "
+    "bits) and PNG\r\n"
+    "  --png             the sheet as a PNG, RGB or with --alpha RGBA; cels "
+    "of\r\n"
+    "                    every common TGA kind and PNG\r\n"
     "  -h, --help        print this text\r\n"
     "  --version         print the version line\r\n"
     "  --                end the options\r\n";

@@ -46,8 +46,13 @@ void PrintOptions(std::ostream& out) {
             "  --alpha           a 32-bit sheet with alpha, from TGA cels of "
             "every common");
   WriteLine(out,
-            "                    kind: RLE, greyscale, colour-mapped, 15 to "
-            "32 bits");
+            "                    kind (RLE, greyscale, colour-mapped, 15 to "
+            "32 bits) and PNG");
+  WriteLine(out,
+            "  --png             the sheet as a PNG, RGB or with --alpha RGBA; "
+            "cels of");
+  WriteLine(out,
+            "                    every common TGA kind and PNG");
   WriteLine(out, "  -h, --help        print this text");
   WriteLine(out, "  --version         print the version line");
   WriteLine(out, "  --                end the options");

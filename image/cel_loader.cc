@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "image/cel_file.h"
+#include "image/png_cel.h"
+#include "image/png_format.h"
 #include "image/tga_decoded_cel.h"
 #include "image/tga_image.h"
 #include "platform/failure.h"
@@ -35,6 +37,10 @@ bool StoredAsTheSheetIs(const TTGAHeader& header, const CelKinds& kinds) {
 std::unique_ptr<Cel> LoadCel(const std::string& file_name,
                              const CelKinds& kinds, CelSources& sources) {
   CelFile cel = OpenCelFile(file_name, sources.files);
+  // A cel is a PNG by its first bytes, whatever its name.
+  if (kinds.every_kind && LooksLikePng(cel.First())) {
+    return PngCel::Load(cel, kinds.pixels, sources);
+  }
   const TTGAHeader header = TGAHeaderOf(cel);
   if (StoredAsTheSheetIs(header, kinds)) {
     return TTGALoader::Load(cel, header, sources);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 
+#include "image/cel_bytes.h"
 #include "image/tga_extension.h"
 #include "image/tga_pixel_decoder.h"
 #include "image/tga_rows.h"
@@ -17,70 +18,6 @@ namespace {
 // Marks kept of a run-length encoded cel stored bottom row first, at most:
 // a band then decodes at most 1/16 of the cel before the rows it wants.
 constexpr int kMarks = 16;
-
-// The file's bytes in order as they come, the first read's first: a cel read
-// once from its start, as a pipe can be.
-class SequentialBytes : public EncodedBytes {
- public:
-  SequentialBytes(std::span<const std::uint8_t> prefix, InputFile& file)
-      : prefix_(prefix), file_(file) {}
-
-  std::size_t Fill(std::uint64_t offset, std::uint8_t* out,
-                   std::size_t size) override {
-    std::size_t done = 0;
-    if (offset < prefix_.size()) {
-      done = std::min<std::size_t>(size, prefix_.size() - offset);
-      std::memcpy(out, prefix_.data() + offset, done);
-      offset += done;
-    }
-    // Bytes before `offset` past the first read are read and let go.
-    for (std::uint8_t skip[4096]; read_ < offset && done < size;) {
-      const std::size_t n = file_.ReadUpTo(
-          skip, std::min<std::uint64_t>(sizeof skip, offset - read_));
-      if (n == 0) return done;
-      read_ += n;
-    }
-    if (done < size && read_ == offset) {
-      const std::size_t n = file_.ReadUpTo(out + done, size - done);
-      read_ += n;
-      done += n;
-    }
-    return done;
-  }
-
- private:
-  std::span<const std::uint8_t> prefix_;
-  InputFile& file_;
-  std::uint64_t read_ = prefix_.size();  // of the file, past the first read
-};
-
-// A file's bytes from any offset, for the rows of a band.
-class PositionedBytes : public EncodedBytes {
- public:
-  explicit PositionedBytes(InputFile& file) : file_(file) {}
-  std::size_t Fill(std::uint64_t offset, std::uint8_t* out,
-                   std::size_t size) override {
-    return file_.ReadUpToAt(offset, out, size);
-  }
-
- private:
-  InputFile& file_;
-};
-
-// Fills `out` with exactly `size` bytes from `offset`, or fails as a short
-// file does.
-void FillExact(EncodedBytes& bytes, std::uint64_t offset, std::uint8_t* out,
-               std::size_t size, const std::string& file_name,
-               const char* what) {
-  for (std::size_t done = 0; done < size;) {
-    const std::size_t n = bytes.Fill(offset + done, out + done, size - done);
-    if (n == 0) {
-      throw Failure(kReadBeyondEndOfFile, file_name,
-                    std::string("the file ends within its ") + what);
-    }
-    done += n;
-  }
-}
 
 std::uint64_t ColourMapOffset(const TTGAHeader& header) {
   return kTGAHeaderSize + header.IDLength;

@@ -6,15 +6,7 @@
 #include <memory>
 #include <string>
 
-/// The bytes of a file that a run-length decoder reads, from any offset:
-/// `Fill` puts up to `size` of them that stand from `offset` on at `out`,
-/// fewer only where the file ends.
-class EncodedBytes {
- public:
-  virtual ~EncodedBytes() = default;
-  virtual std::size_t Fill(std::uint64_t offset, std::uint8_t* out,
-                           std::size_t size) = 0;
-};
+#include "image/cel_bytes.h"
 
 /// Where a run-length encoded stream of pixel values stands after some of
 /// its pixels: enough to go on from there, in a later band, without keeping

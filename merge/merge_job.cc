@@ -4,16 +4,19 @@
 #include <unordered_set>
 
 #include "image/cel_loader.h"
+#include "image/png_writer.h"
+#include "image/tga_sheet_writer.h"
 #include "merge/ansi_text.h"
 #include "merge/include_file.h"
 #include "merge/load_read_ahead.h"
 #include "merge/merge_file_text.h"
-#include "merge/merged_image_writer.h"
+#include "merge/sheet_composer.h"
 #include "merge/missing_cel_hint.h"
 #include "merge/output_names.h"
 #include "platform/failure.h"
 #include "platform/file_error.h"
 #include "platform/input_file.h"
+#include "platform/job_pool.h"
 #include "platform/path.h"
 #include "platform/text_lines.h"
 
@@ -36,9 +39,19 @@ std::optional<std::string> TokenWithoutDollar(std::string_view line) {
   return std::nullopt;
 }
 
+SheetPixels PixelsFor(const MergeOptions& options) {
+  return options.alpha ? SheetPixels::kBgra : SheetPixels::kBgr;
+}
+
 CelKinds CelKindsFor(const MergeOptions& options) {
-  return {options.alpha,
-          options.alpha ? SheetPixels::kBgra : SheetPixels::kBgr};
+  return {options.alpha || options.png, PixelsFor(options)};
+}
+
+// Helper threads for deflating a PNG sheet: one per processor, none where
+// there is only one.
+std::size_t DeflateHelpers() {
+  const std::size_t processors = ProcessorsAvailable();
+  return processors > 1 ? std::min<std::size_t>(processors, 32) : 0;
 }
 
 }  // namespace
@@ -254,7 +267,14 @@ void TMerge::DoMerge() {
         "the strips make an image of " + size +
             " pixels, where a TGA holds at most 65535 x 65535");
   }
-  const std::string image_name = OutputStem() + ".TGA";
+  if (options_.png && (layout.width == 0 || layout.height == 0)) {
+    const std::string size =
+        std::to_string(layout.width) + " x " + std::to_string(layout.height);
+    throw Failure("Merged Image of " + size + " cannot be a PNG !", "",
+                  "the strips make an image of " + size +
+                      " pixels, where a PNG is at least 1 x 1");
+  }
+  const std::string image_name = ImageName();
   const std::string include_name = OutputStem() + ".INC";
   if (!options_.output_dir.empty()) {
     try {
@@ -353,8 +373,20 @@ void TMerge::SaveMerge() {
   if (!merged_header_) {
     throw Failure("[Internal] Merged Image not Complete !");
   }
-  OutputFile image(OutputStem() + ".TGA");
-  WriteMergedImage(image, *merged_header_, layout_, *cel_sources_);
+  OutputFile image(ImageName());
+  const SheetPixels pixels = PixelsFor(options_);
+  const std::int64_t band_rows = BandRowsOf(layout_, BytesOf(pixels));
+  std::unique_ptr<SheetEncoder> encoder;
+  if (options_.png) {
+    encoder = std::make_unique<PngSheetWriter>(
+        image, merged_header_->Width, merged_header_->Height, pixels,
+        band_rows, DeflateHelpers());
+  } else {
+    encoder = std::make_unique<TgaSheetWriter>(image, *merged_header_,
+                                               band_rows);
+  }
+  ComposeSheet(*encoder, layout_, BytesOf(pixels), *cel_sources_, band_rows);
+  encoder.reset();
   cel_sources_.reset();
   // The dependency file first, the include file last: should the process
   // die between the renames, the include file, the one a build compiles, is
@@ -368,6 +400,10 @@ void TMerge::SaveMerge() {
 
 std::string TMerge::OutputStem() const {
   return JoinNames(output_dir_, base_name_);
+}
+
+std::string TMerge::ImageName() const {
+  return OutputStem() + (options_.png ? ".PNG" : ".TGA");
 }
 
 FailureSource TMerge::SourceOf(const Failure& failure) const {

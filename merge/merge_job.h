@@ -40,8 +40,11 @@ struct MergeOptions {
   /// Where the outputs go whatever the merge file says, made when missing;
   /// the merge file decides when empty.
   std::string output_dir;
-  /// A 32-bit sheet with alpha, from cels of every common TGA kind.
+  /// A 32-bit sheet with alpha, from cels of every common TGA kind and PNG.
   bool alpha = false;
+  /// The sheet as a PNG (RGB, or RGBA with `alpha`), from cels of every
+  /// common TGA kind and PNG.
+  bool png = false;
 };
 
 /// Where a failure comes from, for the diagnostic line: the merge file (and
@@ -77,6 +80,8 @@ class TMerge {
   /// Both outputs' name without its extension: the output directory and
   /// the base name joined.
   std::string OutputStem() const;
+  /// The merged image's name: the stem and ".TGA", or ".PNG" for a PNG.
+  std::string ImageName() const;
   const std::vector<std::unique_ptr<TStrip>>& Strips() const { return strips_; }
 
   /// Where a failure of this run comes from: the line being read, the $CEL

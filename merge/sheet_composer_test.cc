@@ -1,13 +1,28 @@
-#include "merge/merged_image_writer.h"
+#include "merge/sheet_composer.h"
 
 #include <gtest/gtest.h>
 
 #include "image/cel_loader.h"
+#include "image/tga_sheet_writer.h"
 #include "test_support/composition.h"
 #include "test_support/temp_dir.h"
 #include "test_support/tga_fixture.h"
 
 namespace {
+
+// The 24-bit TGA of `layout`, composed in bands of `band_bytes`.
+void WriteTga(const std::string& path, const Layout& layout,
+              CelSources& sources, std::size_t band_bytes = kBandBytes) {
+  OutputFile file(path);
+  const std::int64_t rows = BandRowsOf(layout, 3, band_bytes);
+  TgaSheetWriter writer(
+      file,
+      TopFirstHeader(static_cast<std::uint16_t>(layout.width),
+                     static_cast<std::uint16_t>(layout.height)),
+      rows);
+  ComposeSheet(writer, layout, 3, sources, rows);
+  OutputFile::CommitTogether({&file});
+}
 
 struct CelSpec {
   int width, height, seed;
@@ -78,20 +93,15 @@ TEST(WriteMergedImage, EveryBandSizeGivesTheSameImage) {
     const Layout layout = LayOut(loaded);
     ASSERT_EQ(layout.width, width);
     ASSERT_EQ(layout.height, height);
-    OutputFile file(dir.Path("m.TGA"));
-    WriteMergedImage(file, TopFirstHeader(width, height), layout, files,
-                     c.band_bytes);
-    OutputFile::CommitTogether({&file});
+    WriteTga(dir.Path("m.TGA"), layout, files, c.band_bytes);
     EXPECT_EQ(dir.Read("m.TGA"), expected);
   }
 }
 
 TEST(WriteMergedImage, AnEmptyLayoutIsTheHeaderAlone) {
   TempDir dir;
-  OutputFile file(dir.Path("m.TGA"));
   CelSources files(0, 1);
-  WriteMergedImage(file, TopFirstHeader(0, 0), Layout(), files);
-  OutputFile::CommitTogether({&file});
+  WriteTga(dir.Path("m.TGA"), Layout(), files);
   EXPECT_EQ(dir.Read("m.TGA"), MergedHeader(0, 0));
 }
 

@@ -1,14 +1,12 @@
-#include "merge/merged_image_writer.h"
+#include "merge/sheet_composer.h"
 
+#include <algorithm>
 #include <cstring>
-#include <memory>
 
 #include "merge/band_read_ahead.h"
 #include "merge/bands.h"
 
 namespace {
-
-constexpr std::size_t kCacheLine = 64;
 
 // A band of the merged image in memory: `rows` x `row_bytes`, pixels of
 // `pixel_bytes` (3, or 4 with alpha).
@@ -64,34 +62,28 @@ void ComposeBand(const Layout& layout, std::size_t& first_strip,
 
 }  // namespace
 
-void WriteMergedImage(OutputFile& file, const TTGAHeader& header,
-                      const Layout& layout, CelSources& sources,
-                      std::size_t band_bytes) {
-  const TGAHeaderBytes header_bytes = EncodeTGAHeader(header);
-  const std::size_t pixel_bytes = header.PixelDepth / 8u;
+std::int64_t BandRowsOf(const Layout& layout, std::size_t pixel_bytes,
+                        std::size_t band_bytes) {
+  return RowsPerBand(static_cast<std::uint64_t>(layout.width) * pixel_bytes,
+                     band_bytes, layout.height);
+}
+
+void ComposeSheet(SheetEncoder& encoder, const Layout& layout,
+                  std::size_t pixel_bytes, CelSources& sources,
+                  std::int64_t band_rows) {
   const std::size_t row_bytes =
       static_cast<std::size_t>(layout.width) * pixel_bytes;
-  file.Write(header_bytes.data(), header_bytes.size());
   if (row_bytes > 0 && layout.height > 0) {
-    const std::int64_t rows_per_band =
-        RowsPerBand(row_bytes, band_bytes, layout.height);
-    const auto memory = std::make_unique_for_overwrite<std::uint8_t[]>(
-        static_cast<std::size_t>(rows_per_band) * row_bytes + kCacheLine);
-    const auto base = reinterpret_cast<std::uintptr_t>(memory.get());
-    BandReadAhead ahead(layout, rows_per_band);
+    BandReadAhead ahead(layout, band_rows);
     std::size_t first_strip = 0;
     for (Band band{0, 0}; band.top < layout.height; band.top += band.rows) {
-      band.rows = std::min(rows_per_band, layout.height - band.top);
+      band.rows = std::min(band_rows, layout.height - band.top);
       ahead.Reached(band.top);
-      // The system copies a buffer into a file's pages at about two thirds
-      // of its speed when the two are out of step within a cache line, so
-      // each band starts at its file offset's place in a line.
-      const std::uint64_t offset =
-          kTGAHeaderSize + static_cast<std::uint64_t>(band.top) * row_bytes;
-      const BandBuffer buffer{memory.get() + (offset - base) % kCacheLine,
+      const BandBuffer buffer{encoder.BandMemory(band.top, band.rows),
                               row_bytes, pixel_bytes};
       ComposeBand(layout, first_strip, band, buffer, sources);
-      file.Write(buffer.data, static_cast<std::size_t>(band.rows) * row_bytes);
+      encoder.PutBand();
     }
   }
+  encoder.Finish();
 }
