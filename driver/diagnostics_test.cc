@@ -40,18 +40,21 @@ TEST(Diagnostics, OneLineNamingTheMergeFileTheLineAndTheFile) {
       {"a PNG", "\x89PNG\r\n\x1a\n" + std::string(40, 'x'),
        "$STRIP=s\n$CEL=art/coin.tga\n",
        kLoading + ErrorLine("art/coin.tga is not a type 2 file !"),
-       "plenkart: sheet.mrg:2: art/coin.tga: a PNG file, not a TGA; " + save},
+       "plenkart: sheet.mrg:2: art/coin.tga: a PNG file, not a TGA; give "
+       "--png or --alpha, which take PNG cels, or " +
+           save},
       {"RLE", TGAWith(10, 24), "$STRIP=s\n$CEL=art/coin.tga\n",
        kLoading + ErrorLine("art/coin.tga is not a type 2 file !"),
        "plenkart: sheet.mrg:2: art/coin.tga: a run-length encoded (RLE) "
        "true-colour TGA (image type 10); " +
-           save + ", RLE off"},
+           save + ", RLE off, or give --alpha or --png, which take it as it is"},
       {"32 bits with alpha", TGAWith(2, 32, 0x28),
        "$STRIP=s\n$CEL=art/coin.tga\n",
        kLoading + ErrorLine("art/coin.tga is not a 24 bit file !"),
        "plenkart: sheet.mrg:2: art/coin.tga: a 32-bit true-colour TGA with 8 "
        "bits of alpha; " +
-           save + ", alpha dropped"},
+           save +
+           ", alpha dropped, or give --alpha or --png, which take it as it is"},
       {"a short cel", PatternTGA(4, 4, 1).Bytes().substr(0, 40),
        "$STRIP=s\n$CEL=art/coin.tga\n",
        kLoading + ErrorLine("Read beyond end of file"),

@@ -83,7 +83,8 @@ struct ParallelDeflate::Piece {
       const int result = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
       // A flush is complete once deflate leaves room unused.
       if (last ? result == Z_STREAM_END : z.avail_out > 0) break;
-      const std::size_t used = static_cast<std::size_t>(z.next_out - out.data());
+      const std::size_t used =
+          static_cast<std::size_t>(z.next_out - out.data());
       out.resize(out.size() * 2);
       z.next_out = out.data() + used;
     }
@@ -122,8 +123,8 @@ void ParallelDeflate::PassOldest() {
   pending_.pop_front();
   pool_.Wait(piece->job);
   if (piece->failed) throw std::bad_alloc();
-  adler_ = static_cast<std::uint32_t>(
-      adler32_combine64(adler_, piece->adler, static_cast<z_off64_t>(piece->size)));
+  adler_ = static_cast<std::uint32_t>(adler32_combine64(
+      adler_, piece->adler, static_cast<z_off64_t>(piece->size)));
   if (piece->last) {
     std::uint8_t check[4];
     PutBigEndian32(check, adler_);

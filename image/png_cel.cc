@@ -43,11 +43,11 @@ std::string BytesAsHex(std::span<const std::uint8_t> bytes) {
 void CheckSignature(const std::string& file_name,
                     std::span<const std::uint8_t> first) {
   if (HasPngSignature(first)) return;
-  const auto signature = first.subspan(0, std::min<std::size_t>(8, first.size()));
-  const bool line_ends =
-      signature.size() == 8 &&
-      std::equal(signature.begin(), signature.begin() + 4,
-                 kPngSignature.begin());
+  const auto signature =
+      first.subspan(0, std::min<std::size_t>(8, first.size()));
+  const bool line_ends = signature.size() == 8 &&
+                         std::equal(signature.begin(), signature.begin() + 4,
+                                    kPngSignature.begin());
   Refuse(file_name, " has a damaged PNG signature !",
          "its first bytes are " + BytesAsHex(signature) +
              ", where a PNG's are 89 50 4E 47 0D 0A 1A 0A" +
@@ -88,8 +88,9 @@ OpenedPng OpenPng(PngChunkReader& chunks) {
     const std::string at = " chunk at byte " + std::to_string(chunk.offset);
     if (chunk.Is("IDAT")) {
       if (type == kPngIndexed && !palette) {
-        ThrowDamagedPng(name, "it is an indexed picture without a palette "
-                              "(PLTE) before its image data");
+        ThrowDamagedPng(name,
+                        "it is an indexed picture without a palette "
+                        "(PLTE) before its image data");
       }
       return png;
     }
@@ -117,7 +118,9 @@ OpenedPng OpenPng(PngChunkReader& chunks) {
       continue;
     }
     if (chunk.Is("tRNS")) {
-      const std::size_t wanted = type == kPngGrey ? 2 : type == kPngTrueColour ? 6 : 0;
+      const std::size_t wanted = type == kPngGrey         ? 2
+                                 : type == kPngTrueColour ? 6
+                                                          : 0;
       const bool fits =
           type == kPngIndexed
               ? palette && chunk.length <= png.decoder.PaletteSize()
@@ -199,8 +202,7 @@ struct PngStream : DecoderStates::State {
 
 }  // namespace
 
-PngCel::PngCel(const PngHeader& header, const CelFile& file,
-               SheetPixels pixels)
+PngCel::PngCel(const PngHeader& header, const CelFile& file, SheetPixels pixels)
     : Cel(static_cast<int>(header.width), static_cast<int>(header.height),
           file.name, file.file->Identity(), pixels),
       header_(header) {}
@@ -230,7 +232,8 @@ std::unique_ptr<PngCel> PngCel::Load(CelFile& cel, SheetPixels pixels,
   const bool again = cel.file->Size() && header.interlace == 0;
   const bool keep = sources.kept.Take(sheet_row * height);
   std::unique_ptr<std::uint8_t[]> kept;
-  if (keep) kept = std::make_unique_for_overwrite<std::uint8_t[]>(sheet_row * height);
+  if (keep)
+    kept = std::make_unique_for_overwrite<std::uint8_t[]>(sheet_row * height);
   const bool to_scratch = !keep && !again;
   std::array<std::uint64_t, 7> scratch_at{};
   PngImageData data(header, name);
@@ -253,7 +256,8 @@ std::unique_ptr<PngCel> PngCel::Load(CelFile& cel, SheetPixels pixels,
         for (std::uint32_t k = 0; k < pass_width; ++k) {
           const std::uint8_t* from = decoded.get() + std::size_t{k} * 4;
           std::uint8_t* place =
-              line + (pass.left + std::size_t{k} * pass.step_x) * BytesOf(pixels);
+              line +
+              (pass.left + std::size_t{k} * pass.step_x) * BytesOf(pixels);
           if (pixels == SheetPixels::kBgr) {
             PutOnBlack(from, 1, place);
           } else {
@@ -261,8 +265,8 @@ std::unique_ptr<PngCel> PngCel::Load(CelFile& cel, SheetPixels pixels,
           }
         }
       } else if (to_scratch) {
-        const std::uint64_t at =
-            sources.Scratch().Append(decoded.get(), std::size_t{pass_width} * 4);
+        const std::uint64_t at = sources.Scratch().Append(
+            decoded.get(), std::size_t{pass_width} * 4);
         if (r == 0) scratch_at[p] = at;
       }
     }

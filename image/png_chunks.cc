@@ -19,7 +19,8 @@ bool IsLetter(char c) {
 std::string Hex(std::uint32_t value) {
   static const char kDigits[] = "0123456789abcdef";
   std::string text = "0x";
-  for (int shift = 28; shift >= 0; shift -= 4) text += kDigits[(value >> shift) & 15];
+  for (int shift = 28; shift >= 0; shift -= 4)
+    text += kDigits[(value >> shift) & 15];
   return text;
 }
 
@@ -65,9 +66,9 @@ void PngChunkReader::Take(std::uint8_t* out, std::size_t size,
       window_size_ = n = bytes_.Fill(at, window_.get(), kWindow);
     }
     if (n == 0) {
-      throw Failure(kReadBeyondEndOfFile, file_name_,
-                    "the file ends within " + what + " at byte " +
-                        std::to_string(at));
+      throw Failure(
+          kReadBeyondEndOfFile, file_name_,
+          "the file ends within " + what + " at byte " + std::to_string(at));
     }
   }
 }
@@ -112,10 +113,10 @@ void PngChunkReader::Done() {
   Take(stored, sizeof stored, "its " + at_.chunk.Name() + " chunk's CRC");
   at_.inside = false;
   if (GetBigEndian32(stored) != at_.crc) {
-    ThrowDamagedPng(file_name_,
-                    "the CRC of its " + at_.chunk.Name() + " chunk at byte " +
-                        std::to_string(at_.chunk.offset) + " is " +
-                        Hex(GetBigEndian32(stored)) + ", where its bytes give " +
-                        Hex(at_.crc));
+    ThrowDamagedPng(file_name_, "the CRC of its " + at_.chunk.Name() +
+                                    " chunk at byte " +
+                                    std::to_string(at_.chunk.offset) + " is " +
+                                    Hex(GetBigEndian32(stored)) +
+                                    ", where its bytes give " + Hex(at_.crc));
   }
 }

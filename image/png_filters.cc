@@ -65,8 +65,8 @@ bool UnfilterRow(std::uint8_t type, std::uint8_t* row,
         row[i] = static_cast<std::uint8_t>(row[i] + prior[i] / 2);
       }
       for (std::size_t i = distance; i < length; ++i) {
-        row[i] = static_cast<std::uint8_t>(
-            row[i] + (row[i - distance] + prior[i]) / 2);
+        row[i] = static_cast<std::uint8_t>(row[i] +
+                                           (row[i - distance] + prior[i]) / 2);
       }
       return true;
     case kFilterPaeth:
@@ -90,7 +90,8 @@ void FilterRow(const std::uint8_t* row, const std::uint8_t* prior,
   // is copied over only when it is better.
   std::uint8_t* best = out + 1;
   out[0] = kFilterNone;
-  std::uint64_t best_sum = Filter<kFilterNone>(row, prior, length, distance, best);
+  std::uint64_t best_sum =
+      Filter<kFilterNone>(row, prior, length, distance, best);
   const auto consider = [&](PngFilter type, std::uint64_t sum) {
     if (sum < best_sum) {
       best_sum = sum;
@@ -99,7 +100,8 @@ void FilterRow(const std::uint8_t* row, const std::uint8_t* prior,
     }
   };
   if (best_sum == 0) return;
-  consider(kFilterSub, Filter<kFilterSub>(row, prior, length, distance, scratch));
+  consider(kFilterSub,
+           Filter<kFilterSub>(row, prior, length, distance, scratch));
   consider(kFilterUp, Filter<kFilterUp>(row, prior, length, distance, scratch));
   consider(kFilterAverage,
            Filter<kFilterAverage>(row, prior, length, distance, scratch));

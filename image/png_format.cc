@@ -17,10 +17,9 @@ bool HasPngSignature(std::span<const std::uint8_t> first) {
 }
 
 bool LooksLikePng(std::span<const std::uint8_t> first) {
-  return HasPngSignature(first) ||
-         (first.size() >= kHeaderTypeAt + 4 &&
-          std::equal(kHeaderType, kHeaderType + 4,
-                     first.begin() + kHeaderTypeAt));
+  return HasPngSignature(first) || (first.size() >= kHeaderTypeAt + 4 &&
+                                    std::equal(kHeaderType, kHeaderType + 4,
+                                               first.begin() + kHeaderTypeAt));
 }
 
 int PngHeader::Channels() const {
@@ -65,7 +64,8 @@ std::optional<std::string> InvalidPngHeader(const PngHeader& h) {
   if (h.width == 0 || h.height == 0 || h.width > kLargest ||
       h.height > kLargest) {
     return "its header gives a size of " + std::to_string(h.width) + " x " +
-           std::to_string(h.height) + ", where a PNG is 1 to 2147483647 "
+           std::to_string(h.height) +
+           ", where a PNG is 1 to 2147483647 "
            "pixels each way";
   }
   const int d = h.bit_depth;
@@ -83,14 +83,13 @@ std::optional<std::string> InvalidPngHeader(const PngHeader& h) {
       depth_ok = d == 8 || d == 16;
       break;
     default:
-      return "its header gives colour type " +
-             std::to_string(h.colour_type) +
+      return "its header gives colour type " + std::to_string(h.colour_type) +
              ", where a PNG has 0, 2, 3, 4 or 6";
   }
   if (!depth_ok) {
     return "its header gives " + std::to_string(d) +
-           " bits per sample for colour type " +
-           std::to_string(h.colour_type) + ", which no PNG has";
+           " bits per sample for colour type " + std::to_string(h.colour_type) +
+           ", which no PNG has";
   }
   if (h.compression != 0 || h.filter != 0) {
     return "its header gives compression method " +

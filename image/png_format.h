@@ -77,12 +77,12 @@ struct Adam7Pass {
   }
 };
 inline constexpr std::array<Adam7Pass, 7> kAdam7 = {{{0, 0, 8, 8},
-                                                      {4, 0, 8, 8},
-                                                      {0, 4, 4, 8},
-                                                      {2, 0, 4, 4},
-                                                      {0, 2, 2, 4},
-                                                      {1, 0, 2, 2},
-                                                      {0, 1, 1, 2}}};
+                                                     {4, 0, 8, 8},
+                                                     {0, 4, 4, 8},
+                                                     {2, 0, 4, 4},
+                                                     {0, 2, 2, 4},
+                                                     {1, 0, 2, 2},
+                                                     {0, 1, 1, 2}}};
 /// The picture as one pass, for a PNG that is not interlaced.
 inline constexpr Adam7Pass kWholePicture = {0, 0, 1, 1};
 

@@ -90,7 +90,8 @@ bool PngPixelDecoder::Expand(const std::uint8_t* row, std::uint32_t width,
       for (std::uint32_t x = 0; x < width; ++x, out += 4) {
         const std::size_t bit = std::size_t{x} * depth;
         const unsigned index =
-            depth == 8 ? row[x] : (row[bit / 8] >> (8 - depth - bit % 8)) & mask;
+            depth == 8 ? row[x]
+                       : (row[bit / 8] >> (8 - depth - bit % 8)) & mask;
         if (index >= palette_size_) return false;
         std::memcpy(out, &palette_[index], 4);
       }

@@ -49,7 +49,7 @@ PngSheetWriter::PngSheetWriter(OutputFile& file, std::uint32_t width,
       pixel_bytes_(BytesOf(pixels)),
       row_bytes_(std::size_t{width} * BytesOf(pixels)),
       pool_(helpers),
-      deflate_(level, pool_, 2 * helpers + 2,
+      deflate_(level, pool_, helpers + 2,
                [this](std::span<const std::uint8_t> bytes) {
                  WriteChunk("IDAT", bytes);
                }) {

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <string_view>
 
+#include "image/tga_pixel_format.h"
+
 namespace {
 
 constexpr char kSaveAs[] = "save it as an uncompressed 24-bit true-colour TGA";
+constexpr char kOrTakeIt[] =
+    ", or give --alpha or --png, which take it as it is";
 constexpr char kSaveAsForAlpha[] = "save it as a 24 or 32-bit true-colour TGA";
 
 struct Signature {
@@ -88,23 +92,8 @@ std::string DescribeForAlphaSheet(const TTGAHeader& header) {
   return what + "; " + kSaveAsForAlpha;
 }
 
-}  // namespace
-
-std::string DescribeRefusedCel(std::span<const std::uint8_t> first_bytes,
-                               const TTGAHeader& header, RefusedFor sheet) {
-  const char* save_as =
-      sheet == RefusedFor::kAlphaSheet ? kSaveAsForAlpha : kSaveAs;
-  for (const Signature& s : kSignatures) {
-    if (StandsAt(first_bytes, 0, s.bytes) && StandsAt(first_bytes, 8, s.then)) {
-      return std::string(s.format) + " file, not a TGA; " + save_as;
-    }
-  }
-  if (header.ColorMapType > 1) {
-    return "no TGA file: its second byte is " +
-           std::to_string(header.ColorMapType) + ", where a TGA has 0 or 1; " +
-           save_as;
-  }
-  if (sheet == RefusedFor::kAlphaSheet) return DescribeForAlphaSheet(header);
+// What a TGA the 24-bit sheet refuses is, and what to save it as.
+std::string DescribeForSheet(const TTGAHeader& header) {
   switch (header.ImageType) {
     case 0:
       return std::string("a TGA without pixels (image type 0); ") + kSaveAs;
@@ -139,4 +128,33 @@ std::string DescribeRefusedCel(std::span<const std::uint8_t> first_bytes,
             (alpha_bits == 1 ? " bit" : " bits") + " of alpha";
   }
   return what + "; " + kSaveAs + (alpha_bits > 0 ? ", alpha dropped" : "");
+}
+
+}  // namespace
+
+std::string DescribeRefusedCel(std::span<const std::uint8_t> first_bytes,
+                               const TTGAHeader& header, RefusedFor sheet) {
+  const char* save_as =
+      sheet == RefusedFor::kAlphaSheet ? kSaveAsForAlpha : kSaveAs;
+  for (const Signature& s : kSignatures) {
+    if (StandsAt(first_bytes, 0, s.bytes) && StandsAt(first_bytes, 8, s.then)) {
+      // The sheets of every kind take PNG cels.
+      const bool png = s.format == std::string_view("a PNG");
+      return std::string(s.format) + " file, not a TGA; " +
+             (png && sheet == RefusedFor::kSheet
+                  ? std::string("give --png or --alpha, which take PNG cels, "
+                                "or ") +
+                        save_as
+                  : std::string(save_as));
+    }
+  }
+  if (header.ColorMapType > 1) {
+    return "no TGA file: its second byte is " +
+           std::to_string(header.ColorMapType) + ", where a TGA has 0 or 1; " +
+           save_as;
+  }
+  if (sheet == RefusedFor::kAlphaSheet) return DescribeForAlphaSheet(header);
+  // A kind the sheets of every kind take says so.
+  return DescribeForSheet(header) +
+         (KindRefusedByEveryKindSheet(header) == nullptr ? kOrTakeIt : "");
 }

@@ -27,13 +27,17 @@ std::string Raw(const char (&bytes)[N]) {
 // What the bytes show, and no more, with what to save instead.
 TEST(DescribeRefusedCel, SaysWhatTheFileIsAndWhatToSaveItAs) {
   const std::string save = "save it as an uncompressed 24-bit true-colour TGA";
+  const std::string or_take =
+      ", or give --alpha or --png, which take it as it is";
   const struct {
     const char* name;
     std::string bytes;
     std::string description;
   } cases[] = {
       {"PNG", Raw("\x89PNG\r\n\x1a\n\0\0\0\rIHDR") + std::string(16, '\0'),
-       "a PNG file, not a TGA; " + save},
+       "a PNG file, not a TGA; give --png or --alpha, which take PNG cels, "
+       "or " +
+           save},
       {"JPEG", Raw("\xff\xd8\xff\xe0\0\x10JFIF") + std::string(20, '\0'),
        "a JPEG file, not a TGA; " + save},
       {"BMP", "BM" + std::string(30, '\0'), "a BMP file, not a TGA; " + save},
@@ -48,14 +52,15 @@ TEST(DescribeRefusedCel, SaysWhatTheFileIsAndWhatToSaveItAs) {
        "no TGA file: its second byte is 73, where a TGA has 0 or 1; " + save},
       {"RLE true colour", TGAWith(10, 24),
        "a run-length encoded (RLE) true-colour TGA (image type 10); " + save +
-           ", RLE off"},
+           ", RLE off" + or_take},
       {"RLE colour-mapped", TGAWith(9, 8),
        "a run-length encoded (RLE) colour-mapped TGA (image type 9); " + save +
            ", RLE off"},
       {"RLE grey", TGAWith(11, 8),
        "a run-length encoded (RLE) greyscale TGA (image type 11); " + save +
-           ", RLE off"},
-      {"grey", TGAWith(3, 8), "a greyscale TGA (image type 3); " + save},
+           ", RLE off" + or_take},
+      {"grey", TGAWith(3, 8),
+       "a greyscale TGA (image type 3); " + save + or_take},
       {"colour-mapped", TGAWith(1, 8),
        "a colour-mapped TGA (image type 1); " + save},
       {"no pixels", TGAWith(0, 0),
@@ -64,13 +69,14 @@ TEST(DescribeRefusedCel, SaysWhatTheFileIsAndWhatToSaveItAs) {
        "image type 32, which no TGA has; " + save},
       {"32 bits with alpha", TGAWith(2, 32, 0x28),
        "a 32-bit true-colour TGA with 8 bits of alpha; " + save +
-           ", alpha dropped"},
+           ", alpha dropped" + or_take},
       {"32 bits, no alpha bits", TGAWith(2, 32),
-       "a 32-bit true-colour TGA; " + save},
+       "a 32-bit true-colour TGA; " + save + or_take},
       {"16 bits", TGAWith(2, 16, 0x21),
        "a 16-bit true-colour TGA with 1 bit of alpha; " + save +
-           ", alpha dropped"},
-      {"15 bits", TGAWith(2, 15), "a 15-bit true-colour TGA; " + save},
+           ", alpha dropped" + or_take},
+      {"15 bits", TGAWith(2, 15),
+       "a 15-bit true-colour TGA; " + save + or_take},
       {"8 bits", TGAWith(2, 8), "an 8-bit true-colour TGA; " + save},
   };
   for (const auto& c : cases) {

@@ -81,8 +81,9 @@ std::unique_ptr<DecodedTGA> DecodedTGA::Load(CelFile& cel,
   // Kept: a file that cannot be read again, or one that came whole with the
   // first read and fits the budget.
   const bool keep =
-      !size || (cel.WhollyRead() &&
-                sources.kept.Take(static_cast<std::size_t>(sheet_row * height)));
+      !size ||
+      (cel.WhollyRead() &&
+       sources.kept.Take(static_cast<std::size_t>(sheet_row * height)));
   const bool checks_values =
       format.run_length_encoded || format.kind == TGAPixelFormat::Kind::kMapped;
   if (!keep && !checks_values) {

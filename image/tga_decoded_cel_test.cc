@@ -141,10 +141,10 @@ std::vector<Kind> Kinds() {
     k.expected = [index, sheet](int x, int y) {
       return sheet[index(x, y) - 5];
     };
-    static const char* names[] = {"colour map of 24-bit entries",
-                                  "colour map of 32-bit entries",
-                                  "colour map of 16-bit entries, opaque beside an alpha bit",
-                                  "colour map of 15-bit entries"};
+    static const char* names[] = {
+        "colour map of 24-bit entries", "colour map of 32-bit entries",
+        "colour map of 16-bit entries, opaque beside an alpha bit",
+        "colour map of 15-bit entries"};
     k.name = names[entry == 24 ? 0 : entry == 32 ? 1 : entry == 16 ? 2 : 3];
     kinds.push_back(k);
   }
@@ -158,7 +158,7 @@ struct CelFixture {
   std::string expected;
 };
 CelFixture MakeCel(const Kind& kind, bool run_length, bool top_first,
-            bool right_to_left) {
+                   bool right_to_left) {
   std::string stored;
   std::string expected;
   for (int y = 0; y < kHeight; ++y) {
@@ -199,8 +199,7 @@ CelFixture MakeCel(const Kind& kind, bool run_length, bool top_first,
   return {f.Bytes(), expected};
 }
 
-std::string Rows(const Cel& cel, CelSources& files, int first,
-                 int count) {
+std::string Rows(const Cel& cel, CelSources& files, int first, int count) {
   std::string rows(std::size_t(count) * kWidth * 4, '\x77');
   cel.CopyRows(files, first, count,
                reinterpret_cast<std::uint8_t*>(rows.data()), kWidth * 4);
@@ -216,14 +215,14 @@ TEST(DecodedCel, EveryKindInEveryOrderReadsAsDrawn) {
         SCOPED_TRACE(std::string(kind.name) + (run_length ? ", RLE" : "") +
                      (top_first ? ", top first" : ", bottom first") +
                      (right_to_left ? ", right to left" : ""));
-        const CelFixture c = MakeCel(kind, run_length, top_first, right_to_left);
+        const CelFixture c =
+            MakeCel(kind, run_length, top_first, right_to_left);
         dir.Write("c.tga", c.file);
         for (const std::size_t budget :
              {std::size_t{0}, std::size_t{1} << 20}) {
           SCOPED_TRACE(budget ? "kept" : "read from the file");
           CelSources files(budget, 4);
-          const auto cel =
-              LoadCel(dir.Path("c.tga"), kAlphaCels, files);
+          const auto cel = LoadCel(dir.Path("c.tga"), kAlphaCels, files);
           EXPECT_EQ(cel->PixelBytes(), 4u);
           EXPECT_EQ(Rows(*cel, files, 0, kHeight), c.expected);
           // Band by band, top to bottom, as the save reads them; then a band
@@ -269,8 +268,7 @@ TEST(DecodedCel, ATallRunLengthCelReadsBandAfterBand) {
   f.pixels = RunLengthEncoded(stored, 3);
   dir.Write("c.tga", f.Bytes());
   CelSources files(0, 1);
-  const auto cel =
-      LoadCel(dir.Path("c.tga"), kAlphaCels, files);
+  const auto cel = LoadCel(dir.Path("c.tga"), kAlphaCels, files);
   for (int y = 0; y < f.height; ++y) {
     std::string row(12, '\0');
     cel->CopyRows(files, y, 1, reinterpret_cast<std::uint8_t*>(row.data()), 12);
@@ -292,7 +290,8 @@ TEST(DecodedCel, ACelOnAPipeIsDecodedAtLoad) {
               static_cast<ssize_t>(c.file.size()));
     close(ends[1]);
     CelSources files(0, 1);
-    const auto cel = LoadCel("/proc/self/fd/" + std::to_string(ends[0]), kAlphaCels, files);
+    const auto cel =
+        LoadCel("/proc/self/fd/" + std::to_string(ends[0]), kAlphaCels, files);
     close(ends[0]);
     EXPECT_EQ(Rows(*cel, files, 0, kHeight), c.expected);
   }
@@ -383,8 +382,7 @@ TEST(DecodedCel, ACelCutAfterLoadingFailsItsRows) {
   const CelFixture c = MakeCel(Kinds()[0], true, true, false);
   dir.Write("c.tga", c.file);
   CelSources files(0, 1);
-  const auto cel =
-      LoadCel(dir.Path("c.tga"), kAlphaCels, files);
+  const auto cel = LoadCel(dir.Path("c.tga"), kAlphaCels, files);
   truncate(dir.Path("c.tga").c_str(), 30);
   EXPECT_THAT([&] { Rows(*cel, files, 0, kHeight); },
               ThrowsMessage<Failure>(StrEq("Read beyond end of file")));

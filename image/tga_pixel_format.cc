@@ -31,47 +31,52 @@ TGAPixelFormat Opaque(TGAPixelFormat format) {
   return format;
 }
 
-TGAPixelFormat PixelFormatOf(const TTGAHeader& header,
-                             const std::string& file_name,
-                             std::span<const std::uint8_t> first_bytes) {
-  TGAPixelFormat format;
+const char* KindRefusedByEveryKindSheet(const TTGAHeader& header) {
   const int type = header.ImageType;
   if (header.ColorMapType > 1 || !(type == 1 || type == 2 || type == 3 ||
                                    type == 9 || type == 10 || type == 11)) {
-    Refuse(file_name, " is not a type 1, 2, 3, 9, 10 or 11 file !", header,
-           first_bytes);
+    return " is not a type 1, 2, 3, 9, 10 or 11 file !";
   }
+  const int depth = header.PixelDepth;
+  switch (type & 7) {
+    case 2:
+      return IsEntrySize(depth) ? nullptr
+                                : " is not a 15, 16, 24 or 32 bit file !";
+    case 3:
+      return depth == 8 || depth == 16
+                 ? nullptr
+                 : " is not an 8 or 16 bit greyscale file !";
+    default:  // 1
+      if (depth != 8) return " is not an 8 bit colour-mapped file !";
+      if (header.ColorMapType != 1 || !IsEntrySize(header.ColorMapEntrySize)) {
+        return " has no colour map of 15, 16, 24 or 32 bit entries !";
+      }
+      return nullptr;
+  }
+}
+
+TGAPixelFormat PixelFormatOf(const TTGAHeader& header,
+                             const std::string& file_name,
+                             std::span<const std::uint8_t> first_bytes) {
+  if (const char* refused = KindRefusedByEveryKindSheet(header)) {
+    Refuse(file_name, refused, header, first_bytes);
+  }
+  TGAPixelFormat format;
+  const int type = header.ImageType;
   format.run_length_encoded = type >= 9;
   const int depth = header.PixelDepth;
   const int alpha_bits = header.ImageDescriptor & 0x0f;
   switch (type & 7) {
     case 2:
-      if (!IsEntrySize(depth)) {
-        Refuse(file_name, " is not a 15, 16, 24 or 32 bit file !", header,
-               first_bytes);
-      }
       format.stored_bytes = static_cast<std::size_t>(depth + 7) / 8;
       format.top_bit_alpha = depth == 16 && alpha_bits == 1;
       format.alpha_in_pixels = format.top_bit_alpha || depth == 32;
       break;
     case 3:
-      if (depth != 8 && depth != 16) {
-        Refuse(file_name, " is not an 8 or 16 bit greyscale file !", header,
-               first_bytes);
-      }
       format.kind = TGAPixelFormat::Kind::kGrey;
       format.stored_bytes = static_cast<std::size_t>(depth) / 8;
       break;
     default:  // 1
-      if (depth != 8) {
-        Refuse(file_name, " is not an 8 bit colour-mapped file !", header,
-               first_bytes);
-      }
-      if (header.ColorMapType != 1 || !IsEntrySize(header.ColorMapEntrySize)) {
-        Refuse(file_name,
-               " has no colour map of 15, 16, 24 or 32 bit entries !", header,
-               first_bytes);
-      }
       format.kind = TGAPixelFormat::Kind::kMapped;
       format.stored_bytes = 1;
       format.map_entry_bytes = (header.ColorMapEntrySize + 7u) / 8u;

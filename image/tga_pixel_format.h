@@ -35,6 +35,11 @@ struct TGAPixelFormat {
   bool operator==(const TGAPixelFormat&) const = default;
 };
 
+/// Why the sheet of every common kind refuses a file whose header is
+/// `header` (the message after its name, " is not a ..."); null where it
+/// takes the file.
+const char* KindRefusedByEveryKindSheet(const TTGAHeader& header);
+
 /// The format `header` declares, or a `Failure` naming `file_name` with its
 /// own message for a kind the sheet does not take, and for the diagnostic
 /// line what the file is (`first_bytes` are the file's first bytes).

@@ -10,9 +10,9 @@
 #include "merge/include_file.h"
 #include "merge/load_read_ahead.h"
 #include "merge/merge_file_text.h"
-#include "merge/sheet_composer.h"
 #include "merge/missing_cel_hint.h"
 #include "merge/output_names.h"
+#include "merge/sheet_composer.h"
 #include "platform/failure.h"
 #include "platform/file_error.h"
 #include "platform/input_file.h"
@@ -378,12 +378,12 @@ void TMerge::SaveMerge() {
   const std::int64_t band_rows = BandRowsOf(layout_, BytesOf(pixels));
   std::unique_ptr<SheetEncoder> encoder;
   if (options_.png) {
-    encoder = std::make_unique<PngSheetWriter>(
-        image, merged_header_->Width, merged_header_->Height, pixels,
-        band_rows, DeflateHelpers());
+    encoder = std::make_unique<PngSheetWriter>(image, merged_header_->Width,
+                                               merged_header_->Height, pixels,
+                                               band_rows, DeflateHelpers());
   } else {
-    encoder = std::make_unique<TgaSheetWriter>(image, *merged_header_,
-                                               band_rows);
+    encoder =
+        std::make_unique<TgaSheetWriter>(image, *merged_header_, band_rows);
   }
   ComposeSheet(*encoder, layout_, BytesOf(pixels), *cel_sources_, band_rows);
   encoder.reset();
