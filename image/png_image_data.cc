@@ -8,7 +8,6 @@
 
 #include "image/png_filters.h"
 #include "platform/failure.h"
-#include "platform/file_error.h"
 
 namespace {
 
@@ -64,8 +63,10 @@ bool PngImageData::Inflate(PngChunkReader& chunks, std::uint8_t* out,
   while (z.avail_out > 0) {
     if (stream_->ended) return false;
     if (z.avail_in == 0 && !Refill(chunks)) {
-      throw Failure(kReadBeyondEndOfFile, file_name_,
-                    "its image data (IDAT) ends before its picture does");
+      throw Failure(file_name_ + " has damaged image data !", file_name_,
+                    "its IDAT chunks end before its compressed image data "
+                    "does, at its " +
+                        chunks.Current().Name() + " chunk");
     }
     const int result = inflate(&z, Z_NO_FLUSH);
     if (result == Z_STREAM_END) {
