@@ -11,7 +11,8 @@ KIND is one of
       a changed cel or merge file makes it again, and a cel dropped together
       with its file stops no build. CMake's two generators also build one
       source folder side by side without making each other's sheet again.
-  install, imagemagick, pillow, imagemagick-alpha, pillow-alpha, free-pascal
+  install, imagemagick, pillow, imagemagick-alpha, pillow-alpha, free-pascal,
+  free-pascal-png
       the README's shell block marked <!-- test: KIND -->, run in a scratch
       folder, and what it made checked.
 
@@ -340,17 +341,21 @@ def install(tool, build_dir, work):
     print('ok (install)')
 
 
-def free_pascal(tool, work):
+def free_pascal(tool, work, png=False):
     need('fpc')
     shutil.copytree(EXAMPLES, os.path.join(work, 'examples'))
     os.makedirs(os.path.join(work, 'build'))
     shutil.copy(tool, os.path.join(work, 'build', 'plenkart'))
     run_shell('cd examples && ../build/plenkart hero.mrg', work)
     run_shell(marked_block('free-pascal'), work)
+    blocks = ['free-pascal'] + (['free-pascal-png'] if png else [])
+    if png:
+        os.remove(os.path.join(work, 'build', 'walk1-cut.tga'))
+        run_shell(marked_block('free-pascal-png'), work)
     cut = tga_pixels(os.path.join(work, 'build', 'walk1-cut.tga'))
     if cut != tga_pixels(os.path.join(EXAMPLES, 'walk1.tga')):
         fail('the cel cut out of the sheet is not walk1.tga')
-    print('ok (free-pascal)')
+    print('ok (%s)' % ', '.join(blocks))
 
 
 def main():
@@ -371,6 +376,8 @@ def main():
             pillow_alpha(tool, work)
         elif kind == 'free-pascal':
             free_pascal(tool, work)
+        elif kind == 'free-pascal-png':
+            free_pascal(tool, work, png=True)
         else:
             sys.exit('unknown kind ' + kind)
     finally:

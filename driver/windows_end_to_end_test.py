@@ -17,6 +17,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 BANNER = b'Plenkart             v 1.0\r\n'
 LOADING = b'Loading Merge file & TGA Files...\r\n'
@@ -248,11 +249,13 @@ def message_cases(run, top):
          b'plenkart: sheet.mrg:4: art\\nope.tga: File not found\r\n', 1),
         ('a PNG', ['sheet.mrg'], b'$STRIP=s\r\n$CEL=art\\photo.tga\r\n',
          BANNER + LOADING + b'Error - art\\photo.tga is not a type 2 file !\r\n',
-         b'plenkart: sheet.mrg:2: art\\photo.tga: a PNG file, not a TGA; ' + save + b'\r\n', 1),
+         b'plenkart: sheet.mrg:2: art\\photo.tga: a PNG file, not a TGA; give --png or --alpha, '
+         b'which take PNG cels, or ' + save + b'\r\n', 1),
         ('an RLE cel', ['sheet.mrg'], b'$STRIP=s\r\n$CEL=art/rle.tga\r\n',
          BANNER + LOADING + b'Error - art/rle.tga is not a type 2 file !\r\n',
          b'plenkart: sheet.mrg:2: art/rle.tga: a run-length encoded (RLE) true-colour TGA '
-         b'(image type 10); ' + save + b', RLE off\r\n', 1),
+         b'(image type 10); ' + save + b', RLE off, or give --alpha or --png, which take it as it '
+         b'is\r\n', 1),
         ('--strict, a strip name Pascal refuses', ['--strict', 'sheet.mrg'],
          b'$STRIP = Walk Left\r\n',
          BANNER + LOADING + b'Error - Strip name "Walk Left" is not a Pascal identifier !  Line 1\r\n',
@@ -737,6 +740,50 @@ def small_fault_cases(run, top):
               status == 0xC000013A & 0xFF, status)
 
 
+def png_file(width, height, seed):
+    """An 8-bit RGBA PNG made here, its rows filtered with Up."""
+    def chunk(kind, data):
+        return (struct.pack('>I', len(data)) + kind + data +
+                struct.pack('>I', zlib.crc32(kind + data)))
+    rows = b''
+    above = bytes(width * 4)
+    for y in range(height):
+        row = bytes((x * 7 + y * 13 + seed) & 255 for x in range(width * 4))
+        rows += b'\x02' + bytes((a - b) & 255 for a, b in zip(row, above))
+        above = row
+    return (b'\x89PNG\r\n\x1a\n' +
+            chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 6, 0, 0, 0)) +
+            chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
+
+
+def png_cases(run, top):
+    """PNG cels of several kinds (one too large to keep, so read band by band
+    from the file) beside a TGA cel, into a PNG sheet with and without alpha
+    and a 32-bit TGA: the Linux build's bytes."""
+    suite = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'testdata', 'png',
+                         'pngsuite')
+    picked = ['basi6a16.png', 'basn3p02.png', 'tbrn2c08.png', 'basi0g04.png', 'f04n2c08.png']
+    for host in ('win', 'linux'):
+        d = fresh(top, 'png ' + host)
+        body = b'$STRIP = s\r\n'
+        for name in picked:
+            write(os.path.join(d, name), read(os.path.join(suite, name)))
+            body += b'$CEL = ' + name.encode() + b'\r\n'
+        write(os.path.join(d, 'big.png'), png_file(1100, 1000, 5))
+        write(os.path.join(d, 'cel.tga'), cel(3, 2, 1, False))
+        write(os.path.join(d, 'm.mrg'), body + b'$STRIP = t\r\n$CEL = big.png\r\n$CEL = cel.tga\r\n')
+    w, l = os.path.join(top, 'png win'), os.path.join(top, 'png linux')
+    for options, image in ((['--png'], 'PNG'), (['--png', '--alpha'], 'PNG'),
+                           (['--alpha'], 'TGA')):
+        what = ' '.join(options)
+        out, status = run.wine(options + ['m.mrg'], w)
+        linux(run, options + ['m.mrg'], l)
+        run.check('%s with PNG cels: completes' % what, status == 0, (out, status))
+        for ext in (image, 'INC'):
+            run.check('%s with PNG cels: %s as on Linux' % (what, ext),
+                      read(os.path.join(w, 'm.' + ext)) == read(os.path.join(l, 'm.' + ext)))
+
+
 def success_bytes(saving):
     return BANNER + LOADING + BUILDING + b'Saving Merged Image ->' + saving + b'...\r\nCompleted.\r\n'
 
@@ -775,6 +822,7 @@ def run_table(exe, linux_tool, top, prefix):
     code_page_cases(run, top)
     device_cases(run, top)
     small_fault_cases(run, top)
+    png_cases(run, top)
     print('%d passed, %d failed, %d skipped' % (run.passed, run.failures, run.skipped))
     return 1 if run.failures else 0
 

@@ -1,25 +1,28 @@
 { Cuts the second picture of the Walk strip out of the sheet that hero.mrg
   makes, by the include file's constants, and saves it on its own. Make the
   sheet first; then, from this folder:
-    fpc -FU../build -o../build/cut_cel cut_cel.pas && ../build/cut_cel }
+    fpc -FU../build -o../build/cut_cel cut_cel.pas && ../build/cut_cel
+  The sheet is ../build/hero.TGA, or the file named as the first argument:
+  a TGA or a PNG (plenkart --png), told apart by its extension. }
 program cut_cel;
 
 {$mode objfpc}{$H+}
 
 uses
-  FPImage, FPReadTGA, FPWriteTGA;
+  SysUtils, FPImage, FPReadTGA, FPReadPNG, FPWriteTGA;
 
 {$I ../build/hero.INC}
 
 var
   Sheet, Cel: TFPMemoryImage;
-  Reader: TFPReaderTarga;
   Writer: TFPWriterTarga;
+  SheetName: String;
   X, Y: Integer;
 begin
+  SheetName := '../build/hero.TGA';
+  if ParamCount >= 1 then SheetName := ParamStr(1);
   Sheet := TFPMemoryImage.Create(0, 0);
-  Reader := TFPReaderTarga.Create;
-  Sheet.LoadFromFile('../build/hero.TGA', Reader);
+  Sheet.LoadFromFile(SheetName);
   Cel := TFPMemoryImage.Create(WALK_CEL_1_WIDTH, WALK_CEL_1_HEIGHT);
   for Y := 0 to WALK_CEL_1_HEIGHT - 1 do
     for X := 0 to WALK_CEL_1_WIDTH - 1 do
@@ -27,9 +30,9 @@ begin
   Writer := TFPWriterTarga.Create;
   Cel.SaveToFile('../build/walk1-cut.tga', Writer);
   WriteLn('WALK_CEL_1: ', WALK_CEL_1_WIDTH, ' x ', WALK_CEL_1_HEIGHT, ' at ',
-    WALK_CEL_1_LEFT, ', ', WALK_CEL_1_TOP, ' -> ../build/walk1-cut.tga');
+    WALK_CEL_1_LEFT, ', ', WALK_CEL_1_TOP, ' of ', SheetName,
+    ' -> ../build/walk1-cut.tga');
   Writer.Free;
   Cel.Free;
-  Reader.Free;
   Sheet.Free;
 end.

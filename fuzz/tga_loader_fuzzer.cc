@@ -18,6 +18,7 @@
 
 #include "fuzz/fuzz_dir.h"
 #include "image/cel_loader.h"
+#include "image/png_format.h"
 #include "image/tga_header.h"
 #include "platform/failure.h"
 
@@ -47,6 +48,20 @@ void Pixel(const std::uint8_t* v, int bytes, bool grey, bool alpha_bit,
     out[2] = v[2];
     out[3] = bytes == 4 ? v[3] : 255;
   }
+}
+
+// Whether a TGA 2.0 file's extension area says its pixels' alpha bits are
+// no alpha (attributes type 0 to 2): the area must hold that byte and stand
+// before the footer.
+bool AlphaIgnored(const std::uint8_t* d, std::size_t size) {
+  if (size < 26 || std::memcmp(d + size - 18, "TRUEVISION-XFILE.", 18) != 0) {
+    return false;
+  }
+  const std::size_t area =
+      Get16(d + size - 26) | (std::size_t(Get16(d + size - 24)) << 16);
+  if (area == 0 || area + 495 > size - 26 || Get16(d + area) < 495)
+    return false;
+  return d[area + 494] <= 2;
 }
 
 // Pixels past which the plain decoder does not hold a picture whole.
@@ -85,9 +100,11 @@ std::optional<std::vector<std::uint8_t>> PlainDecode(const std::uint8_t* d,
     bytes = depth / 8;
   } else {
     if (depth != 8 || cmap != 1 || !entry_size_ok(entry)) return std::nullopt;
-    bytes = 1;
-    alpha_bit = entry == 16 && (desc & 15) == 1;
+    bytes = 1;  // an index: its entries carry no alpha bit
   }
+  const bool opaque =
+      kind == 2 && (depth == 32 || alpha_bit) && AlphaIgnored(d, size);
+  if (opaque) alpha_bit = false;
   const std::size_t map_bytes =
       cmap == 1 ? std::size_t(length) * ((entry + 7) / 8) : 0;
   std::size_t at = 18 + std::size_t(id) + map_bytes;
@@ -138,6 +155,7 @@ std::optional<std::vector<std::uint8_t>> PlainDecode(const std::uint8_t* d,
             o);
     } else {
       Pixel(v, bytes, kind == 3, alpha_bit, o);
+      if (opaque) o[3] = 255;
     }
   }
   return out;
@@ -225,6 +243,8 @@ void CheckThirtyTwoBit(const std::string& path, const std::uint8_t* data,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   static const std::string path = FuzzDir() + "/cel.tga";
+  // A PNG is the PNG decoder's fuzz target's.
+  if (LooksLikePng({data, size})) return 0;
   WriteFuzzFile(path, data, size);
   CheckTwentyFourBit(path, data, size);
   CheckThirtyTwoBit(path, data, size);

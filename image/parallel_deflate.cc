@@ -123,8 +123,9 @@ void ParallelDeflate::PassOldest() {
   pending_.pop_front();
   pool_.Wait(piece->job);
   if (piece->failed) throw std::bad_alloc();
-  adler_ = static_cast<std::uint32_t>(adler32_combine64(
-      adler_, piece->adler, static_cast<z_off64_t>(piece->size)));
+  // A piece is far shorter than the 2 GiB a z_off_t holds on every host.
+  adler_ = static_cast<std::uint32_t>(
+      adler32_combine(adler_, piece->adler, static_cast<z_off_t>(piece->size)));
   if (piece->last) {
     std::uint8_t check[4];
     PutBigEndian32(check, adler_);
