@@ -9,7 +9,7 @@ memory of each, with the ratios tool/floor and peer/tool.
 Usage: bench/bench.py [--build DIR] [--runs N] [--sets big,tiny,mixed,huge]
        [--no-peers] [--dir DIR] [--disk-dir DIR] [--before BINARY]
        [--wine BUILD_WIN_DIR [--wine-before EXE] [--wine-replace]] [--cold [--cold-fresh]]
-       [--inherited N] [--alpha [--rle]]
+       [--inherited N] [--alpha [--rle]] [--png [--cores N] [--noise]]
 
 --before times an earlier build of the tool in the same rounds.
 
@@ -17,6 +17,14 @@ Usage: bench/bench.py [--build DIR] [--runs N] [--sets big,tiny,mixed,huge]
 run-length encoded (type 10), which only the 32-bit sheet takes; the runners
 beside it are as without. The checks compare the sheet's colours with the
 composition, and its alpha with the cels' rectangles.
+
+--png times the PNG sheet (--png) beside the tool's TGA sheet, Pillow
+saving the same composition as a PNG in its default settings (compression
+level 6, adaptive filters) and ImageMagick writing a PNG, with their peak
+memory and the size of what each wrote; the cels are drawn sprites (an
+ellipse of a posterized gradient with an outline, on black), or with --noise
+the random pixels of the other modes. --cores N runs every runner on the
+first N processors (taskset).
 
 --inherited N times the tool (and the build given by --before) started with
 N descriptors inherited from whoever starts it (a build tool, an IDE) beside
@@ -104,7 +112,26 @@ def run_length_encoded(pixels, width, height):
     return bytes(out)
 
 
-def write_workload(directory, strips, seed, share_files=False, rle=False):
+def sprite_pixels(w, h, rng):
+    """A cel as pixel art is drawn: a posterized gradient inside an ellipse
+    with a dark outline, on black; BGR bytes, top row first."""
+    from PIL import Image, ImageDraw, ImageOps
+    gx = Image.linear_gradient('L').rotate(90).resize((w, h))
+    gy = Image.linear_gradient('L').resize((w, h))
+    hue = Image.new('L', (w, h), rng.randrange(256))
+    fill = ImageOps.posterize(Image.merge('RGB', (gx, gy, hue)), 3)
+    mask = Image.new('L', (w, h), 0)
+    draw = ImageDraw.Draw(mask)
+    box = (rng.randrange(max(1, w // 4)), rng.randrange(max(1, h // 4)),
+           w - 1 - rng.randrange(max(1, w // 4)), h - 1 - rng.randrange(max(1, h // 4)))
+    draw.ellipse(box, fill=255)
+    im = Image.composite(fill, Image.new('RGB', (w, h)), mask)
+    ImageDraw.Draw(im).ellipse(box, outline=(20, 16, 12))
+    r, g, b = im.split()
+    return Image.merge('RGB', (b, g, r)).tobytes()
+
+
+def write_workload(directory, strips, seed, share_files=False, rle=False, sprites=False):
     """Writes the cels (about half bottom row first; with `share_files`, cels
     of the same size share one file; with `rle`, run-length encoded, beside
     an uncompressed twin `*.raw` for the checks) and a CR LF merge file;
@@ -127,7 +154,9 @@ def write_workload(directory, strips, seed, share_files=False, rle=False):
                 bottom_first = rng.random() < 0.5
                 header = struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0,
                                      w, h, 24, 0x00 if bottom_first else 0x20)
-                pixels = rng.randbytes(w * h * 3)
+                pixels = sprite_pixels(w, h, rng) if sprites else rng.randbytes(w * h * 3)
+                if bottom_first and sprites:
+                    pixels = b''.join(pixels[r * w * 3:(r + 1) * w * 3] for r in range(h - 1, -1, -1))
                 with open(os.path.join(directory, name + ('.raw' if rle else '')), 'wb') as f:
                     f.write(header)
                     f.write(pixels)
@@ -244,13 +273,69 @@ def magick_policy(directory):
     return path
 
 
-def magick_command(layout, strips):
+def magick_command(layout, strips, output='TGA:magick.tga'):
     names = iter(cel_names(layout))
     args = [CONVERT, '-background', 'black']
     for strip in strips:
         args += ['('] + [next(names) for _ in strip] + ['-auto-orient', '+append', ')']
-    return args + ['-append', '-type', 'TrueColor', '-compress', 'None',
-                   'TGA:magick.tga']
+    if output.startswith('PNG'):
+        return args + ['-append', output]
+    return args + ['-append', '-type', 'TrueColor', '-compress', 'None', output]
+
+
+def png_main(options):
+    """The PNG sheet: the tool with --png beside its own TGA sheet, Pillow
+    saving the same composition as a PNG in its default settings, and
+    ImageMagick; time, peak memory and file size, on all processors or the
+    first --cores of them."""
+    from PIL import Image
+    Image.MAX_IMAGE_PIXELS = None
+    tool = os.path.join(options.build, 'plenkart')
+    pin = ['taskset', '-c', '0-%d' % (options.cores - 1)] if options.cores else []
+    print('| set | cels | processors | runner | median s | peak MiB | MB written | ratios |')
+    print('|---|---|---|---|---|---|---|---|')
+    for name in options.sets.split(','):
+        strips = sets()[name]
+        with tempfile.TemporaryDirectory(prefix='plenkart-bench-', dir=options.dir) as directory:
+            width, height, layout = write_workload(directory, strips, seed=len(name),
+                                                   sprites=not options.noise)
+            check(directory, tool, width, height)
+            subprocess.run([tool, '--png', 'job.mrg'], cwd=directory, check=True,
+                           stdout=subprocess.DEVNULL)
+            if (Image.open(os.path.join(directory, 'job.PNG')).tobytes() !=
+                    Image.open(os.path.join(directory, 'job.TGA')).convert('RGB').tobytes()):
+                sys.exit('the PNG sheet differs from the TGA sheet on ' + name)
+            env = dict(os.environ, MAGICK_CONFIGURE_PATH=magick_policy(directory))
+            runners = {
+                'plenkart --png': (pin + [tool, '--png', 'job.mrg'], None, 'job.PNG'),
+                'plenkart (TGA)': (pin + [tool, 'job.mrg'], None, 'job.TGA'),
+                'Pillow': (pin + [sys.executable, os.path.join(HERE, 'pillow_merge.py'),
+                                  'job.mrg', 'pillow.png'], None, 'pillow.png'),
+            }
+            if not options.no_peers:
+                runners['ImageMagick'] = (pin + magick_command(layout, strips, 'PNG24:magick.png'),
+                                          env, 'magick.png')
+            samples = {r: [] for r in runners}
+            shuffle = random.Random(len(name))
+            for _ in range(options.runs):
+                for runner in shuffle.sample(list(runners), len(runners)):
+                    command, run_env, _ = runners[runner]
+                    samples[runner].append(timed(command, directory, run_env))
+            sizes = {r: os.path.getsize(os.path.join(directory, runners[r][2])) for r in runners}
+            medians = {r: statistics.median(x[0] for x in v) for r, v in samples.items()}
+            peaks = {r: max(x[1] for x in v) / 1024 for r, v in samples.items()}
+            ours = medians['plenkart --png']
+            processors = options.cores or os.cpu_count()
+            for runner in runners:
+                if runner == 'plenkart --png':
+                    ratio = 'size/Pillow %.3f' % (sizes[runner] / sizes['Pillow'])
+                elif runner == 'plenkart (TGA)':
+                    ratio = 'png/tga %.2f' % (ours / medians[runner])
+                else:
+                    ratio = '%s/plenkart %.1f' % (runner, medians[runner] / ours)
+                print('| %s | %d | %d | %s | %.3f | %.0f | %.2f | %s |' % (
+                    name, len(cel_names(layout)), processors, runner, medians[runner],
+                    peaks[runner], sizes[runner] / 1e6, ratio), flush=True)
 
 
 def timed(command, directory, env=None):
@@ -487,9 +572,17 @@ def main():
                         help='time the tool making the 32-bit sheet (--alpha)')
     parser.add_argument('--rle', action='store_true',
                         help='write the cels run-length encoded (with --alpha)')
+    parser.add_argument('--png', action='store_true',
+                        help='time the PNG sheet against Pillow and ImageMagick saving PNG')
+    parser.add_argument('--cores', type=int, default=0,
+                        help='with --png, run every runner on the first N processors')
+    parser.add_argument('--noise', action='store_true',
+                        help='with --png, random pixels instead of drawn sprites')
     parser.add_argument('--inherited', type=int, default=0,
                         help='time runs that inherit this many more descriptors')
     options = parser.parse_args()
+    if options.png:
+        return png_main(options)
     if options.inherited:
         return inherited_main(options)
     if options.wine:

@@ -1,7 +1,8 @@
 """A Pillow script doing the tool's layout: strips stacked from the top, cels
-side by side, black elsewhere, saved as an uncompressed 24-bit TGA.
-Usage: pillow_merge.py MERGE_FILE OUTPUT.tga (cel paths relative to the
-current directory, as the tool reads them)."""
+side by side, black elsewhere, saved as an uncompressed 24-bit TGA, or as a
+PNG in Pillow's default settings where the output's name ends in .png.
+Usage: pillow_merge.py MERGE_FILE OUTPUT.tga|OUTPUT.png (cel paths relative
+to the current directory, as the tool reads them)."""
 import sys
 from PIL import Image
 
@@ -36,7 +37,10 @@ def main():
             merged.paste(cel, (left, top))
             left += cel.width
         top += max([c.height for c in strip] + [0])
-    merged.save(sys.argv[2], compression=None)
+    if sys.argv[2].endswith('.png'):
+        merged.save(sys.argv[2])
+    else:
+        merged.save(sys.argv[2], compression=None)
 
 
 main()

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <new>
 
 #include "image/png_format.h"
@@ -9,9 +10,11 @@
 namespace {
 
 constexpr std::size_t kWindow = 32768;
-// zlib's stream header for deflate with a 32 KiB window and no dictionary;
-// its second byte says how hard the stream was compressed, for no reader's
-// use, and makes the pair a multiple of 31.
+// Room the output grows by, at the least.
+constexpr std::size_t kOutputStep = std::size_t{16} << 10;
+
+// The second byte of zlib's stream header says how hard the stream was
+// compressed, for no reader's use, and makes the pair a multiple of 31.
 std::uint8_t HeaderLevelBits(int level) {
   if (level < 2) return 0;
   if (level < 6) return 1;
@@ -21,7 +24,7 @@ std::uint8_t HeaderLevelBits(int level) {
 
 }  // namespace
 
-struct ParallelDeflate::Piece {
+struct ParallelDeflate::Piece : PieceWriter {
   PieceMaker make;
   bool last = false;
   bool first = false;
@@ -29,66 +32,70 @@ struct ParallelDeflate::Piece {
   JobPool::Handle job;
   // Made on the helper:
   std::vector<std::uint8_t> out;  // the stream's bytes of this piece
+  std::size_t used = 0;           // of `out`
   std::uint32_t adler = 1;        // of its data alone
   std::uint64_t size = 0;         // of its data
   bool failed = false;            // memory could not be had
+  z_stream z{};
 
   void Run() noexcept {
+    bool started = false;
     try {
-      std::vector<std::uint8_t> before;
-      std::vector<std::uint8_t> data;
-      make(before, data);
-      make = nullptr;
-      size = data.size();
-      adler = static_cast<std::uint32_t>(
-          adler32_z(1, data.data(), static_cast<z_size_t>(data.size())));
-      Deflate(before, data);
+      if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) !=
+          Z_OK) {
+        throw std::bad_alloc();
+      }
+      started = true;
+      if (first) {
+        const std::uint8_t cmf = 0x78;  // deflate, 32 KiB window
+        auto flg = static_cast<std::uint8_t>(HeaderLevelBits(level) << 6);
+        flg = static_cast<std::uint8_t>(flg + 31 - (cmf * 256 + flg) % 31);
+        out = {cmf, flg};
+        used = 2;
+      }
+      make(*this);
+      Deflate(nullptr, 0, last ? Z_FINISH : Z_SYNC_FLUSH);
+      out.resize(used);
     } catch (const std::bad_alloc&) {
       failed = true;
     }
+    make = nullptr;  // lets go of its rows
+    if (started) deflateEnd(&z);
   }
 
-  void Deflate(const std::vector<std::uint8_t>& before,
-               const std::vector<std::uint8_t>& data) {
-    z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) !=
-        Z_OK) {
-      throw std::bad_alloc();
-    }
-    struct End {
-      z_stream* z;
-      ~End() { deflateEnd(z); }
-    } end{&z};
-    if (!before.empty()) {
-      const std::size_t dictionary = std::min(before.size(), kWindow);
-      deflateSetDictionary(&z, before.data() + before.size() - dictionary,
-                           static_cast<uInt>(dictionary));
-    }
-    const std::size_t head = first ? 2 : 0;
-    // Room for the worst case, the flush's empty block and the check value.
-    out.resize(head + deflateBound(&z, data.size()) + 16);
-    if (first) {
-      const std::uint8_t cmf = 0x78;  // deflate, 32 KiB window
-      std::uint8_t flg = static_cast<std::uint8_t>(HeaderLevelBits(level) << 6);
-      flg = static_cast<std::uint8_t>(flg + 31 - (cmf * 256 + flg) % 31);
-      out[0] = cmf;
-      out[1] = flg;
-    }
-    // Pieces are far smaller than the 4 GiB a call takes.
-    z.next_in = const_cast<std::uint8_t*>(data.data());
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = out.data() + head;
+  void Prime(std::span<const std::uint8_t> before) override {
+    const std::size_t dictionary = std::min(before.size(), kWindow);
+    if (dictionary == 0) return;
+    deflateSetDictionary(&z, before.data() + before.size() - dictionary,
+                         static_cast<uInt>(dictionary));
+  }
+
+  void Put(std::span<const std::uint8_t> data) override {
+    adler = static_cast<std::uint32_t>(
+        adler32_z(adler, data.data(), static_cast<z_size_t>(data.size())));
+    size += data.size();
+    Deflate(data.data(), data.size(), Z_NO_FLUSH);
+  }
+
+  // Deflates `size` bytes (stretches far smaller than the 4 GiB a call
+  // takes), growing the output as it needs.
+  void Deflate(const std::uint8_t* data, std::size_t size, int flush) {
+    z.next_in = const_cast<std::uint8_t*>(data);
+    z.avail_in = static_cast<uInt>(size);
     for (;;) {
-      z.avail_out = static_cast<uInt>(out.data() + out.size() - z.next_out);
-      const int result = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-      // A flush is complete once deflate leaves room unused.
-      if (last ? result == Z_STREAM_END : z.avail_out > 0) break;
-      const std::size_t used =
-          static_cast<std::size_t>(z.next_out - out.data());
-      out.resize(out.size() * 2);
+      // A quarter more at a time: a piece that does not compress, held
+      // until its turn, wastes little room.
+      if (out.size() - used < kOutputStep) {
+        out.resize(used + std::max(kOutputStep, used / 4));
+      }
       z.next_out = out.data() + used;
+      z.avail_out = static_cast<uInt>(out.size() - used);
+      const int result = deflate(&z, flush);
+      used = static_cast<std::size_t>(z.next_out - out.data());
+      if (result == Z_STREAM_END) return;
+      // Done once all input is in and deflate leaves room unused.
+      if (z.avail_in == 0 && z.avail_out > 0) return;
     }
-    out.resize(static_cast<std::size_t>(z.next_out - out.data()));
   }
 };
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -19,11 +20,18 @@
 /// helpers there are, nor on which ran what.
 class ParallelDeflate {
  public:
-  /// A piece's bytes, made on a helper: `data` gets them and `before` up to
-  /// 32 KiB of the bytes just before them (the dictionary they are primed
-  /// with).
-  using PieceMaker = std::function<void(std::vector<std::uint8_t>& before,
-                                        std::vector<std::uint8_t>& data)>;
+  /// What a piece's maker, on a helper, hands its bytes to: first the bytes
+  /// just before them (up to 32 KiB count, the dictionary), then the
+  /// piece's own bytes, a stretch at a time, deflated as they come.
+  class PieceWriter {
+   public:
+    virtual void Prime(std::span<const std::uint8_t> before) = 0;
+    virtual void Put(std::span<const std::uint8_t> data) = 0;
+
+   protected:
+    ~PieceWriter() = default;
+  };
+  using PieceMaker = std::function<void(PieceWriter& writer)>;
   /// Takes the stream's bytes in order, a piece at a time (the first with
   /// the stream's header, the last with its check value).
   using Sink = std::function<void(std::span<const std::uint8_t>)>;

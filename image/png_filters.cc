@@ -5,40 +5,71 @@
 
 namespace {
 
-std::uint8_t Paeth(int a, int b, int c) {
+int PaethOf(int a, int b, int c) {
   const int p = a + b - c;
   const int pa = std::abs(p - a);
   const int pb = std::abs(p - b);
   const int pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
-  return static_cast<std::uint8_t>(pb <= pc ? b : c);
+  return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
 // How far from zero a filtered byte lies, taken as signed.
 unsigned Distance(std::uint8_t v) { return v < 128 ? v : 256u - v; }
 
-// Filters with `type` into `out`; the sum of the distances of its bytes.
-// The bytes left of the row's first pixel count as zero, as do those of a
-// row above where there is none.
-template <PngFilter kType>
-std::uint64_t Filter(const std::uint8_t* row, const std::uint8_t* prior,
-                     std::size_t length, std::size_t distance,
-                     std::uint8_t* out) {
-  std::uint64_t sum = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    const int a = i >= distance ? row[i - distance] : 0;
-    const int b = prior[i];
-    const int c = i >= distance ? prior[i - distance] : 0;
-    int predicted = 0;
-    if constexpr (kType == kFilterSub) predicted = a;
-    if constexpr (kType == kFilterUp) predicted = b;
-    if constexpr (kType == kFilterAverage) predicted = (a + b) / 2;
-    if constexpr (kType == kFilterPaeth) predicted = Paeth(a, b, c);
-    const auto v = static_cast<std::uint8_t>(row[i] - predicted);
-    out[i] = v;
-    sum += Distance(v);
+// The four filters that predict, each into its own row, and the sums of
+// their distances. Each is a plain loop over the row without a branch, which
+// the compiler turns into vector code; the first `distance` bytes, which
+// have nothing to their left, go apart.
+struct Tries {
+  std::uint8_t* out[4];  // sub, up, average, Paeth
+  std::uint64_t sum[4] = {};
+};
+
+void TryAll(const std::uint8_t* __restrict row,
+            const std::uint8_t* __restrict prior, std::size_t length,
+            std::size_t distance, Tries& t) {
+  const std::size_t head = distance < length ? distance : length;
+  std::uint8_t* __restrict sub = t.out[0];
+  std::uint8_t* __restrict up = t.out[1];
+  std::uint8_t* __restrict average = t.out[2];
+  std::uint8_t* __restrict paeth = t.out[3];
+  for (std::size_t i = 0; i < head; ++i) {
+    sub[i] = row[i];
+    up[i] = static_cast<std::uint8_t>(row[i] - prior[i]);
+    average[i] = static_cast<std::uint8_t>(row[i] - prior[i] / 2);
+    paeth[i] = static_cast<std::uint8_t>(row[i] - prior[i]);
   }
-  return sum;
+  const std::uint8_t* __restrict left = row - distance;
+  const std::uint8_t* __restrict above_left = prior - distance;
+  for (std::size_t i = head; i < length; ++i) {
+    sub[i] = static_cast<std::uint8_t>(row[i] - left[i]);
+  }
+  for (std::size_t i = head; i < length; ++i) {
+    up[i] = static_cast<std::uint8_t>(row[i] - prior[i]);
+  }
+  for (std::size_t i = head; i < length; ++i) {
+    average[i] = static_cast<std::uint8_t>(
+        row[i] - ((unsigned{left[i]} + unsigned{prior[i]}) >> 1));
+  }
+  for (std::size_t i = head; i < length; ++i) {
+    const std::int16_t a = left[i];
+    const std::int16_t b = prior[i];
+    const std::int16_t c = above_left[i];
+    // |p - a|, |p - b| and |p - c| for p = a + b - c.
+    const std::int16_t pa = static_cast<std::int16_t>(b > c ? b - c : c - b);
+    const std::int16_t pb = static_cast<std::int16_t>(a > c ? a - c : c - a);
+    const std::int16_t sum = static_cast<std::int16_t>(a + b - 2 * c);
+    const std::int16_t pc = static_cast<std::int16_t>(sum < 0 ? -sum : sum);
+    const std::int16_t bc = pb <= pc ? b : c;
+    const std::int16_t predicted = pa <= pb && pa <= pc ? a : bc;
+    paeth[i] = static_cast<std::uint8_t>(row[i] - predicted);
+  }
+  for (int f = 0; f < 4; ++f) {
+    const std::uint8_t* __restrict out = t.out[f];
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < length; ++i) total += Distance(out[i]);
+    t.sum[f] = total;
+  }
 }
 
 }  // namespace
@@ -75,7 +106,7 @@ bool UnfilterRow(std::uint8_t type, std::uint8_t* row,
       }
       for (std::size_t i = distance; i < length; ++i) {
         row[i] = static_cast<std::uint8_t>(
-            row[i] + Paeth(row[i - distance], prior[i], prior[i - distance]));
+            row[i] + PaethOf(row[i - distance], prior[i], prior[i - distance]));
       }
       return true;
     default:
@@ -83,28 +114,28 @@ bool UnfilterRow(std::uint8_t type, std::uint8_t* row,
   }
 }
 
+std::size_t FilterScratchBytes(std::size_t length) { return 4 * length; }
+
 void FilterRow(const std::uint8_t* row, const std::uint8_t* prior,
                std::size_t length, std::size_t distance, std::uint8_t* out,
                std::uint8_t* scratch) {
-  // The best so far stands in `out + 1`; each next try goes to scratch and
-  // is copied over only when it is better.
-  std::uint8_t* best = out + 1;
+  std::uint64_t best = 0;
+  for (std::size_t i = 0; i < length; ++i) best += Distance(row[i]);
   out[0] = kFilterNone;
-  std::uint64_t best_sum =
-      Filter<kFilterNone>(row, prior, length, distance, best);
-  const auto consider = [&](PngFilter type, std::uint64_t sum) {
-    if (sum < best_sum) {
-      best_sum = sum;
-      out[0] = type;
-      std::memcpy(best, scratch, length);
+  if (best == 0) {
+    std::memcpy(out + 1, row, length);
+    return;
+  }
+  Tries tries;
+  for (int f = 0; f < 4; ++f) tries.out[f] = scratch + f * length;
+  TryAll(row, prior, length, distance, tries);
+  const std::uint8_t* chosen = row;
+  for (int f = 0; f < 4; ++f) {
+    if (tries.sum[f] < best) {
+      best = tries.sum[f];
+      out[0] = static_cast<std::uint8_t>(kFilterSub + f);
+      chosen = tries.out[f];
     }
-  };
-  if (best_sum == 0) return;
-  consider(kFilterSub,
-           Filter<kFilterSub>(row, prior, length, distance, scratch));
-  consider(kFilterUp, Filter<kFilterUp>(row, prior, length, distance, scratch));
-  consider(kFilterAverage,
-           Filter<kFilterAverage>(row, prior, length, distance, scratch));
-  consider(kFilterPaeth,
-           Filter<kFilterPaeth>(row, prior, length, distance, scratch));
+  }
+  std::memcpy(out + 1, chosen, length);
 }

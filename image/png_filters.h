@@ -23,11 +23,14 @@ bool UnfilterRow(std::uint8_t type, std::uint8_t* row,
                  const std::uint8_t* prior, std::size_t length,
                  std::size_t distance);
 
+/// Bytes of scratch memory `FilterRow` needs for a row of `length` bytes.
+std::size_t FilterScratchBytes(std::size_t length);
+
 /// Filters `length` bytes of `row` into `out` (a filter byte, then the
 /// bytes) with the filter whose bytes, taken as signed, lie nearest to zero
 /// in sum, the smallest type where two tie: a choice made of the row alone,
-/// so that equal rows always give equal bytes. `scratch` holds `length`
-/// bytes.
+/// so that equal rows always give equal bytes. `scratch` holds
+/// `FilterScratchBytes(length)` bytes.
 void FilterRow(const std::uint8_t* row, const std::uint8_t* prior,
                std::size_t length, std::size_t distance, std::uint8_t* out,
                std::uint8_t* scratch);

@@ -375,7 +375,12 @@ void TMerge::SaveMerge() {
   }
   OutputFile image(ImageName());
   const SheetPixels pixels = PixelsFor(options_);
-  const std::int64_t band_rows = BandRowsOf(layout_, BytesOf(pixels));
+  // A PNG's bands are its pieces, deflated side by side: smaller ones.
+  const std::int64_t band_rows = BandRowsOf(
+      layout_, BytesOf(pixels),
+      options_.png ? PngBandBytes(static_cast<std::uint64_t>(layout_.width) *
+                                  layout_.height * BytesOf(pixels))
+                   : kBandBytes);
   std::unique_ptr<SheetEncoder> encoder;
   if (options_.png) {
     encoder = std::make_unique<PngSheetWriter>(image, merged_header_->Width,
