@@ -1,15 +1,15 @@
 #include "image/cel_sources.h"
 
-std::unique_ptr<DecoderStates::State> DecoderStates::Take(std::uint64_t owner) {
+DecoderStates::State DecoderStates::Take(std::uint64_t owner) {
   const auto found = by_owner_.find(owner);
   if (found == by_owner_.end()) return nullptr;
-  std::unique_ptr<State> state = std::move(found->second->state);
+  State state = std::move(found->second->state);
   recent_.erase(found->second);
   by_owner_.erase(found);
   return state;
 }
 
-void DecoderStates::Keep(std::uint64_t owner, std::unique_ptr<State> state) {
+void DecoderStates::Keep(std::uint64_t owner, State state) {
   Take(owner);
   if (capacity_ == 0) return;
   if (recent_.size() >= capacity_) {

@@ -17,24 +17,24 @@
 /// beginning when it next needs rows.
 class DecoderStates {
  public:
-  class State {
-   public:
-    virtual ~State() = default;
-  };
+  /// A state of any type, its deleter its own. (No class with virtual
+  /// functions: the sanitizers check each first use of one with a call that
+  /// needs a free descriptor, and a save may have none left.)
+  using State = std::shared_ptr<void>;
 
   explicit DecoderStates(std::size_t capacity) : capacity_(capacity) {}
 
   /// A number no other cel of the run has, to keep a state under.
   std::uint64_t NewOwner() { return ++owners_; }
   /// Takes the state kept for `owner` out, or null.
-  std::unique_ptr<State> Take(std::uint64_t owner);
+  State Take(std::uint64_t owner);
   /// Keeps `state` for `owner` until it is taken, or let go of for room.
-  void Keep(std::uint64_t owner, std::unique_ptr<State> state);
+  void Keep(std::uint64_t owner, State state);
 
  private:
   struct Entry {
     std::uint64_t owner;
-    std::unique_ptr<State> state;
+    State state;
   };
   std::size_t capacity_;
   std::uint64_t owners_ = 0;

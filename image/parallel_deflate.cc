@@ -24,7 +24,7 @@ std::uint8_t HeaderLevelBits(int level) {
 
 }  // namespace
 
-struct ParallelDeflate::Piece : PieceWriter {
+struct ParallelDeflate::Piece {
   PieceMaker make;
   bool last = false;
   bool first = false;
@@ -53,7 +53,8 @@ struct ParallelDeflate::Piece : PieceWriter {
         out = {cmf, flg};
         used = 2;
       }
-      make(*this);
+      PieceWriter writer(*this);
+      make(writer);
       Deflate(nullptr, 0, last ? Z_FINISH : Z_SYNC_FLUSH);
       out.resize(used);
     } catch (const std::bad_alloc&) {
@@ -63,14 +64,14 @@ struct ParallelDeflate::Piece : PieceWriter {
     if (started) deflateEnd(&z);
   }
 
-  void Prime(std::span<const std::uint8_t> before) override {
+  void Prime(std::span<const std::uint8_t> before) {
     const std::size_t dictionary = std::min(before.size(), kWindow);
     if (dictionary == 0) return;
     deflateSetDictionary(&z, before.data() + before.size() - dictionary,
                          static_cast<uInt>(dictionary));
   }
 
-  void Put(std::span<const std::uint8_t> data) override {
+  void Put(std::span<const std::uint8_t> data) {
     adler = static_cast<std::uint32_t>(
         adler32_z(adler, data.data(), static_cast<z_size_t>(data.size())));
     size += data.size();
@@ -98,6 +99,14 @@ struct ParallelDeflate::Piece : PieceWriter {
     }
   }
 };
+
+void ParallelDeflate::PieceWriter::Prime(std::span<const std::uint8_t> before) {
+  piece_.Prime(before);
+}
+
+void ParallelDeflate::PieceWriter::Put(std::span<const std::uint8_t> data) {
+  piece_.Put(data);
+}
 
 ParallelDeflate::ParallelDeflate(int level, JobPool& pool,
                                  std::size_t in_flight, Sink sink)

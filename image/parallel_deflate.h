@@ -20,16 +20,19 @@
 /// helpers there are, nor on which ran what.
 class ParallelDeflate {
  public:
+  struct Piece;
   /// What a piece's maker, on a helper, hands its bytes to: first the bytes
   /// just before them (up to 32 KiB count, the dictionary), then the
   /// piece's own bytes, a stretch at a time, deflated as they come.
   class PieceWriter {
    public:
-    virtual void Prime(std::span<const std::uint8_t> before) = 0;
-    virtual void Put(std::span<const std::uint8_t> data) = 0;
+    void Prime(std::span<const std::uint8_t> before);
+    void Put(std::span<const std::uint8_t> data);
 
-   protected:
-    ~PieceWriter() = default;
+   private:
+    friend struct Piece;
+    explicit PieceWriter(Piece& piece) : piece_(piece) {}
+    Piece& piece_;
   };
   using PieceMaker = std::function<void(PieceWriter& writer)>;
   /// Takes the stream's bytes in order, a piece at a time (the first with
@@ -51,7 +54,6 @@ class ParallelDeflate {
   void Finish();
 
  private:
-  struct Piece;
   // Waits for the oldest piece and hands it to the sink.
   void PassOldest();
 

@@ -190,7 +190,7 @@ std::span<const Adam7Pass> PassesOf(const PngHeader& header) {
 
 // A picture's decoding state between bands: its stream, where its chunks
 // stand, and its next row.
-struct PngStream : DecoderStates::State {
+struct PngStream {
   PngStream(const OpenedPng& png, const std::string& file_name,
             const PngChunkReader::Position& at)
       : decoder(png.decoder), data(png.header, file_name), at(at) {}
@@ -319,8 +319,8 @@ void PngCel::ReadRows(CelSources& sources, int first_row, int row_count,
   }
   InputFile& file = sources.files.Open(FileName());
   PositionedBytes bytes(file);
-  std::unique_ptr<DecoderStates::State> kept = sources.decoders.Take(owner_);
-  auto* stream = static_cast<PngStream*>(kept.get());
+  std::shared_ptr<PngStream> stream =
+      std::static_pointer_cast<PngStream>(sources.decoders.Take(owner_));
   if (stream == nullptr || stream->next_row > std::uint32_t(first_row)) {
     // From the start: the file must still be the picture it was.
     PngChunkReader chunks(bytes, FileName());
@@ -329,8 +329,7 @@ void PngCel::ReadRows(CelSources& sources, int first_row, int row_count,
       Refuse(FileName(), " has changed since it was loaded !",
              "its header now gives another picture than when it was loaded");
     }
-    kept = std::make_unique<PngStream>(png, FileName(), chunks.Where());
-    stream = static_cast<PngStream*>(kept.get());
+    stream = std::make_shared<PngStream>(png, FileName(), chunks.Where());
   }
   PngChunkReader chunks(bytes, FileName(), stream->at);
   for (; stream->next_row < std::uint32_t(first_row); ++stream->next_row) {
@@ -346,6 +345,6 @@ void PngCel::ReadRows(CelSources& sources, int first_row, int row_count,
   }
   stream->at = chunks.Where();
   if (stream->next_row < header_.height) {
-    sources.decoders.Keep(owner_, std::move(kept));
+    sources.decoders.Keep(owner_, std::move(stream));
   }
 }

@@ -11,7 +11,6 @@
 #include "image/cel.h"
 #include "image/parallel_deflate.h"
 #include "image/png_format.h"
-#include "image/sheet_encoder.h"
 #include "platform/job_pool.h"
 #include "platform/output_file.h"
 
@@ -30,16 +29,20 @@ std::size_t PngBandBytes(std::uint64_t sheet_bytes);
 /// goes out as one IDAT chunk as soon as it and those before it are done.
 /// Bands are cut by rows alone (by the sheet's width), so the file's bytes
 /// depend only on the sheet's pixels.
-class PngSheetWriter : public SheetEncoder {
+class PngSheetWriter {
  public:
   /// Bands of at most `band_rows` rows; `helpers` threads deflate.
   PngSheetWriter(OutputFile& file, std::uint32_t width, std::uint32_t height,
                  SheetPixels pixels, std::int64_t band_rows,
                  std::size_t helpers, int level = 6);
 
-  std::uint8_t* BandMemory(std::int64_t top, std::int64_t rows) override;
-  void PutBand() override;
-  void Finish() override;
+  /// Memory for the band of `rows` rows from row `top` on, rows of
+  /// `width` x the pixel's bytes, valid until `PutBand`.
+  std::uint8_t* BandMemory(std::int64_t top, std::int64_t rows);
+  /// The band is composed: it is filtered and deflated on a helper.
+  void PutBand();
+  /// Every band is in: the last IDAT chunks and IEND are written.
+  void Finish();
 
  private:
   void WriteChunk(std::string_view type, std::span<const std::uint8_t> data);

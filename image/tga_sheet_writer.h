@@ -5,22 +5,23 @@
 #include <cstdint>
 #include <memory>
 
-#include "image/sheet_encoder.h"
 #include "image/tga_header.h"
 #include "platform/output_file.h"
 
 /// The sheet as a TGA: `header` (whose depth, 24 or 32 bits, is that of the
 /// bands' pixels), then every band's bytes as they are, each written with
 /// one call.
-class TgaSheetWriter : public SheetEncoder {
+class TgaSheetWriter {
  public:
   /// Bands of at most `band_rows` rows.
   TgaSheetWriter(OutputFile& file, const TTGAHeader& header,
                  std::int64_t band_rows);
 
-  std::uint8_t* BandMemory(std::int64_t top, std::int64_t rows) override;
-  void PutBand() override;
-  void Finish() override {}
+  /// Memory for the band of `rows` rows from row `top` on, valid until
+  /// `PutBand`.
+  std::uint8_t* BandMemory(std::int64_t top, std::int64_t rows);
+  /// The band is composed: it is written.
+  void PutBand();
 
  private:
   OutputFile& file_;

@@ -381,17 +381,17 @@ void TMerge::SaveMerge() {
       options_.png ? PngBandBytes(static_cast<std::uint64_t>(layout_.width) *
                                   layout_.height * BytesOf(pixels))
                    : kBandBytes);
-  std::unique_ptr<SheetEncoder> encoder;
   if (options_.png) {
-    encoder = std::make_unique<PngSheetWriter>(image, merged_header_->Width,
-                                               merged_header_->Height, pixels,
-                                               band_rows, DeflateHelpers());
+    PngSheetWriter writer(image, merged_header_->Width, merged_header_->Height,
+                          pixels, band_rows, DeflateHelpers());
+    ComposeSheet(EncoderOf(writer), layout_, BytesOf(pixels), *cel_sources_,
+                 band_rows);
+    writer.Finish();
   } else {
-    encoder =
-        std::make_unique<TgaSheetWriter>(image, *merged_header_, band_rows);
+    TgaSheetWriter writer(image, *merged_header_, band_rows);
+    ComposeSheet(EncoderOf(writer), layout_, BytesOf(pixels), *cel_sources_,
+                 band_rows);
   }
-  ComposeSheet(*encoder, layout_, BytesOf(pixels), *cel_sources_, band_rows);
-  encoder.reset();
   cel_sources_.reset();
   // The dependency file first, the include file last: should the process
   // die between the renames, the include file, the one a build compiles, is

@@ -68,7 +68,7 @@ std::int64_t BandRowsOf(const Layout& layout, std::size_t pixel_bytes,
                      band_bytes, layout.height);
 }
 
-void ComposeSheet(SheetEncoder& encoder, const Layout& layout,
+void ComposeSheet(const SheetEncoder& encoder, const Layout& layout,
                   std::size_t pixel_bytes, CelSources& sources,
                   std::int64_t band_rows) {
   const std::size_t row_bytes =
@@ -79,11 +79,10 @@ void ComposeSheet(SheetEncoder& encoder, const Layout& layout,
     for (Band band{0, 0}; band.top < layout.height; band.top += band.rows) {
       band.rows = std::min(band_rows, layout.height - band.top);
       ahead.Reached(band.top);
-      const BandBuffer buffer{encoder.BandMemory(band.top, band.rows),
+      const BandBuffer buffer{encoder.band_memory(band.top, band.rows),
                               row_bytes, pixel_bytes};
       ComposeBand(layout, first_strip, band, buffer, sources);
-      encoder.PutBand();
+      encoder.put_band();
     }
   }
-  encoder.Finish();
 }

@@ -20,7 +20,7 @@ void WriteTga(const std::string& path, const Layout& layout,
       TopFirstHeader(static_cast<std::uint16_t>(layout.width),
                      static_cast<std::uint16_t>(layout.height)),
       rows);
-  ComposeSheet(writer, layout, 3, sources, rows);
+  ComposeSheet(EncoderOf(writer), layout, 3, sources, rows);
   OutputFile::CommitTogether({&file});
 }
 
