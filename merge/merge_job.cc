@@ -73,19 +73,15 @@ void TMerge::LoadMergeFile(const std::string& file_name) {
   std::string bytes;
   {
     InputFile file(file_name);
-    merge_file_identity_ = file.Identity();
+    files_.AddMergeFile(file_name, file.Identity());
     bytes = file.ReadToEnd();
   }
   if (!options_.dependency_file.empty()) {
-    dependency_identity_ = FileIdentity::Of(options_.dependency_file);
-    if (dependency_identity_ &&
-        dependency_identity_->Is(merge_file_identity_)) {
-      throw Failure("Dependency file " + options_.dependency_file +
-                        " is the merge file !",
-                    options_.dependency_file,
-                    "the dependency file would replace the merge file " +
-                        file_name + ": name another file");
-    }
+    files_.AddNamedOutput(FileRole::kDependencyFile, options_.dependency_file,
+                          "--depfile");
+  }
+  files_.CheckAgainstMergeFile();
+  if (!options_.dependency_file.empty()) {
     dependency_names_ =
         std::make_unique<DependencyNames>(options_.dependency_file);
     CheckDependencyName(file_name, NameRole::kPrerequisite, std::nullopt);
@@ -156,19 +152,12 @@ void TMerge::AddCel(const std::string& name, int line_number) {
     }
     throw;
   }
+  files_.AddCel(name, line_number, cel->Identity());
+  files_.CheckAgainstLastCel();
   if (dependency_names_) {
-    if (dependency_identity_ && dependency_identity_->Is(cel->Identity())) {
-      FailAtLine("Dependency file " + options_.dependency_file +
-                     " is the cel " + name + " !",
-                 line_number,
-                 "the dependency file --depfile " + options_.dependency_file +
-                     " would replace this cel: name another file",
-                 name);
-    }
     CheckDependencyName(name, NameRole::kPrerequisite, line_number);
   }
   strips_.back()->AddTGA(std::move(cel));
-  cel_lines_.push_back(line_number);
 }
 
 void TMerge::CheckDependencyName(const std::string& name, NameRole role,
@@ -276,6 +265,13 @@ void TMerge::DoMerge() {
   }
   const std::string image_name = ImageName();
   const std::string include_name = OutputStem() + ".INC";
+  NameOrigin folder{"", "", output_dir_line_};
+  if (!options_.output_dir.empty()) {
+    folder = {"--output-dir", options_.output_dir, 0};
+  }
+  files_.SetMergeOutputs(
+      {{FileRole::kImage, image_name}, {FileRole::kIncludeFile, include_name}},
+      output_dir_, folder);
   if (!options_.output_dir.empty()) {
     try {
       MakeDirectories(options_.output_dir);
@@ -285,8 +281,14 @@ void TMerge::DoMerge() {
           options_.output_dir, e.File() + ": " + e.Reason());
     }
   }
-  CheckOutput(image_name, "image");
-  CheckOutput(include_name, "include file");
+  // Every output against every other file of the run, as the files stand
+  // now that their folder is made.
+  files_.CheckOutputs();
+  if (dependency_names_) {
+    for (const std::string& target : files_.Targets()) {
+      CheckDependencyName(target, NameRole::kOutput, std::nullopt);
+    }
+  }
   auto include_file = std::make_unique<IncludeFile>(include_name);
   for (const PlacedStrip& strip : layout.strips) {
     const std::string& name = strip.strip->Name();
@@ -298,65 +300,29 @@ void TMerge::DoMerge() {
     }
   }
   include_file->Write();
-  auto dependency_file = WriteDependencyFile({image_name, include_name});
+  auto dependency_file = WriteDependencyFile();
   include_file_ = std::move(include_file);
   dependency_file_ = std::move(dependency_file);
+  if (dependency_file_) {
+    files_.SetTarget(FileRole::kDependencyFile, dependency_file_->Target());
+  }
   merged_header_ =
       TopFirstHeader(static_cast<std::uint16_t>(layout.width),
                      static_cast<std::uint16_t>(layout.height), options_.alpha);
   layout_ = std::move(layout);
 }
 
-// An output never takes the place of a file the run reads, nor of the
-// dependency file, however the names are written.
-void TMerge::CheckOutput(const std::string& name, const char* what) const {
-  const std::optional<FileIdentity> output = FileIdentity::Of(name);
-  if (!output) return;  // its directory is missing: creating it fails
-  if (output == dependency_identity_) {
-    throw Failure("Dependency file " + options_.dependency_file + " is the " +
-                      what + " " + name + " !",
-                  options_.dependency_file,
-                  std::string("the dependency file would replace the ") + what +
-                      ": name another file");
-  }
-  if (output->Is(merge_file_identity_)) {
-    throw Failure("Output " + name + " is the merge file !", name,
-                  std::string("the ") + what +
-                      " would replace the merge file " + merge_file_ +
-                      ": rename the merge file or set another $OUTPUTDIR");
-  }
-  std::size_t index = 0;
-  for (const auto& strip : strips_) {
-    for (const auto& cel : strip->StripImages()) {
-      if (output->Is(cel->Identity())) {
-        FailAtLine("Output " + name + " is the cel " + cel->FileName() + " !",
-                   cel_lines_[index],
-                   std::string("the ") + what + " " + name +
-                       " would replace this cel: rename the merge file or "
-                       "set another $OUTPUTDIR",
-                   cel->FileName());
-      }
-      ++index;
-    }
-  }
-  if (dependency_names_) CheckDependencyName(name, NameRole::kOutput, {});
-}
-
-std::unique_ptr<OutputFile> TMerge::WriteDependencyFile(
-    const std::vector<std::string>& outputs) const {
+std::unique_ptr<OutputFile> TMerge::WriteDependencyFile() const {
   if (!dependency_names_) return nullptr;
   const DependencyNames& names = *dependency_names_;
   std::vector<std::string> targets;
-  for (const std::string& output : outputs) targets.push_back(names(output));
-  // The strips and their cels stand in merge-file order; each file once.
-  std::vector<std::string> prerequisites{names(merge_file_)};
-  std::unordered_set<std::string_view> named;
-  for (const auto& strip : strips_) {
-    for (const auto& cel : strip->StripImages()) {
-      if (named.insert(cel->FileName()).second) {
-        prerequisites.push_back(names(cel->FileName()));
-      }
-    }
+  for (const std::string& output : files_.Targets()) {
+    targets.push_back(names(output));
+  }
+  // The merge file and its cels, in merge-file order; each file once.
+  std::vector<std::string> prerequisites;
+  for (const std::string& input : files_.Prerequisites()) {
+    prerequisites.push_back(names(input));
   }
   const std::string text = DependencyRules(targets, prerequisites);
   try {
@@ -397,8 +363,23 @@ void TMerge::SaveMerge() {
   // die between the renames, the include file, the one a build compiles, is
   // still the earlier one and older than its inputs, so the next build makes
   // all again, knowing every input by then.
-  OutputFile::CommitTogether(
-      {dependency_file_.get(), &image, &include_file_->File()});
+  const auto file_of = [&](FileRole role) -> OutputFile* {
+    switch (role) {
+      case FileRole::kDependencyFile:
+        return dependency_file_.get();
+      case FileRole::kImage:
+        return &image;
+      case FileRole::kIncludeFile:
+        return &include_file_->File();
+      default:
+        return nullptr;
+    }
+  };
+  std::vector<CommitItem> commit;
+  for (const FileRole role : kCommitOrder) {
+    commit.emplace_back(file_of(role), CommitPartOf(role));
+  }
+  OutputFile::CommitTogether(commit);
   include_file_.reset();
   dependency_file_.reset();
 }
@@ -412,39 +393,5 @@ std::string TMerge::ImageName() const {
 }
 
 FailureSource TMerge::SourceOf(const Failure& failure) const {
-  const std::string& file = failure.File();
-  const std::string& depfile = options_.dependency_file;
-  if (!depfile.empty() && line_ == 0 && !file.empty() &&
-      (file == depfile ||
-       (dependency_file_ && file == dependency_file_->Target()))) {
-    return {"--depfile " + depfile, std::nullopt, depfile};
-  }
-  // The outputs' directory, and so their names, from the command line.
-  if (!options_.output_dir.empty() && line_ == 0 &&
-      (file == options_.output_dir ||
-       file.compare(0, output_dir_.size(), output_dir_) == 0)) {
-    return {"--output-dir " + options_.output_dir, std::nullopt,
-            options_.output_dir};
-  }
-  return {merge_file_, LineOf(failure), merge_file_};
-}
-
-std::optional<int> TMerge::LineOf(const Failure& failure) const {
-  if (line_ > 0) return line_;
-  const std::string& file = failure.File();
-  if (file.empty()) return std::nullopt;
-  // The first line that names the file; cels stand in merge-file order.
-  std::size_t index = 0;
-  for (const auto& strip : strips_) {
-    for (const auto& cel : strip->StripImages()) {
-      if (cel->FileName() == file) return cel_lines_[index];
-      ++index;
-    }
-  }
-  // An output's directory comes from the $OUTPUTDIR line.
-  if (output_dir_line_ > 0 && file != merge_file_ &&
-      file.compare(0, output_dir_.size(), output_dir_) == 0) {
-    return output_dir_line_;
-  }
-  return std::nullopt;
+  return files_.SourceOf(failure.File(), line_, merge_file_);
 }

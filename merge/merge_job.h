@@ -15,6 +15,7 @@
 #include "merge/directive.h"
 #include "merge/include_file.h"
 #include "merge/layout.h"
+#include "merge/run_files.h"
 #include "merge/strip.h"
 #include "platform/failure.h"
 #include "platform/file_identity.h"
@@ -45,14 +46,6 @@ struct MergeOptions {
   /// The sheet as a PNG (RGB, or RGBA with `alpha`), from cels of every
   /// common TGA kind and PNG.
   bool png = false;
-};
-
-/// Where a failure comes from, for the diagnostic line: the merge file (and
-/// its line, where there is one) or an option of the command line.
-struct FailureSource {
-  std::string name;  // "hero.mrg", or "--depfile out/hero.d"
-  std::optional<int> line;
-  std::string file;  // what `name` names: "hero.mrg", "out/hero.d"
 };
 
 /// One run of the tool: the strips read from a merge file, their layout, and
@@ -95,21 +88,17 @@ class TMerge {
                      const std::optional<Directive>& directive);
   void CheckStripHasCels();
   void AddCel(const std::string& name, int line_number);
-  // Fails where an output would replace the merge file, a cel or the
-  // dependency file, or cannot be named in the dependency file.
-  void CheckOutput(const std::string& name, const char* what) const;
   // Fails where `name` cannot be named in the dependency file.
   void CheckDependencyName(const std::string& name, NameRole role,
                            std::optional<int> line) const;
-  std::unique_ptr<OutputFile> WriteDependencyFile(
-      const std::vector<std::string>& outputs) const;
-  std::optional<int> LineOf(const Failure& failure) const;
+  std::unique_ptr<OutputFile> WriteDependencyFile() const;
 
   MergeOptions options_;
   std::string merge_file_;
   int line_ = 0;  // the line being read, while loading
   int output_dir_line_ = 0;
   int strip_line_ = 0;  // of the last $STRIP, while loading
+  RunFiles files_;      // every file the run reads and writes
 
   std::string output_dir_;
   std::string base_name_;
@@ -119,10 +108,7 @@ class TMerge {
   std::optional<TTGAHeader> merged_header_;  // once DoMerge has laid out
   std::unique_ptr<IncludeFile> include_file_;
   std::unique_ptr<OutputFile> dependency_file_;
-  std::vector<int> cel_lines_;  // the $CEL line of each cel, in order
-  FileId merge_file_identity_;
-  // With --depfile: the file it names and how names are written in it.
-  std::optional<FileIdentity> dependency_identity_;
+  // With --depfile: how names are written in it.
   std::unique_ptr<DependencyNames> dependency_names_;
   ConstantStems stems_;  // with --strict
 };

@@ -3,8 +3,22 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <string>
+#include <vector>
+
+class OutputFile;
+
+/// How a file takes part in a commit: the outputs a build watches, placed
+/// in the order given, or the record of what they were made from (the
+/// dependency file), placed before them; on Windows the record is replaced
+/// in one step with its earlier bytes kept aside.
+enum class CommitPart { kRecord, kOutput };
+struct CommitItem {
+  CommitItem(OutputFile* file, CommitPart part = CommitPart::kOutput)
+      : file(file), part(part) {}
+  OutputFile* file;  // null for a file not written
+  CommitPart part;
+};
 
 /// A file written in full or not at all: the bytes go to a temporary file in
 /// the target's directory, which a commit puts in the target's place.
@@ -30,16 +44,17 @@ class OutputFile {
   /// Writes all `size` bytes; a full disk fails with "Disk full".
   void Write(const void* data, std::size_t size);
 
-  /// Puts every file in its target's place, in the order given; a null one
-  /// stands for a file not written. Everything that can be known to fail is
-  /// checked before the first file moves; should a later step fail all the
-  /// same, every file already placed is taken back, so that the targets are
-  /// all new or all as they were. The steps follow one another with
-  /// interrupts deferred. Each rename is kept short: where the file system
-  /// would write the new file back inside it, that has been started before,
-  /// and the file it replaces stays open until all are done, so that no
-  /// rename frees its blocks. Targets that are written through come last.
-  static void CommitTogether(std::initializer_list<OutputFile*> files);
+  /// Puts every file in its target's place, the record first, then the
+  /// outputs in the order given; a null one stands for a file not written.
+  /// Everything that can be known to fail is checked before the first file
+  /// moves; should a later step fail all the same, every file already placed is
+  /// taken back, so that the targets are all new or all as they were. The steps
+  /// follow one another with interrupts deferred. Each rename is kept short:
+  /// where the file system would write the new file back inside it, that has
+  /// been started before, and the file it replaces stays open until all are
+  /// done, so that no rename frees its blocks. Targets that are written through
+  /// come last.
+  static void CommitTogether(const std::vector<CommitItem>& items);
 
   /// The name of the file replaced or written through: the target, after
   /// following symbolic links.

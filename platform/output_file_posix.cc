@@ -193,10 +193,16 @@ class CommitLock {
   int fd_;
 };
 
-void OutputFile::CommitTogether(std::initializer_list<OutputFile*> list) {
+void OutputFile::CommitTogether(const std::vector<CommitItem>& items) {
   std::vector<OutputFile*> files;
+  std::vector<OutputFile*> list;  // the record first
+  for (const CommitPart part : {CommitPart::kRecord, CommitPart::kOutput}) {
+    for (const CommitItem& item : items) {
+      if (item.part == part && item.file != nullptr) list.push_back(item.file);
+    }
+  }
   for (OutputFile* file : list) {
-    if (file != nullptr && !file->through_) files.push_back(file);
+    if (!file->through_) files.push_back(file);
   }
   // The outputs' directory: the last file's, the one a build looks at.
   const CommitLock lock(files.empty() ? std::string()

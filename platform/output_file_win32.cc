@@ -396,19 +396,25 @@ void OutputFile::TakeBack() {
   }
 }
 
-void OutputFile::CommitTogether(std::initializer_list<OutputFile*> list) {
-  std::vector<OutputFile*> files;
-  for (OutputFile* file : list) {
-    if (file != nullptr && !file->through_) files.push_back(file);
-  }
-  OutputFile* const* first = list.begin();
-  OutputFile* dependency =
-      list.size() > 1 && *first != nullptr && !(*first)->through_ ? *first
-                                                                  : nullptr;
+void OutputFile::CommitTogether(const std::vector<CommitItem>& items) {
+  std::vector<OutputFile*> list;  // the record first
+  OutputFile* dependency = nullptr;
   std::vector<OutputFile*> outputs;
-  for (OutputFile* file : files) {
-    if (file != dependency) outputs.push_back(file);
+  for (const CommitPart part : {CommitPart::kRecord, CommitPart::kOutput}) {
+    for (const CommitItem& item : items) {
+      if (item.part != part || item.file == nullptr) continue;
+      list.push_back(item.file);
+      if (item.file->through_) continue;
+      if (part == CommitPart::kRecord) {
+        dependency = item.file;
+      } else {
+        outputs.push_back(item.file);
+      }
+    }
   }
+  std::vector<OutputFile*> files;
+  if (dependency != nullptr) files.push_back(dependency);
+  files.insert(files.end(), outputs.begin(), outputs.end());
   const CommitLock lock(files.empty() ? std::string() : files.back()->path_);
   StartCommitSteps();
   {
