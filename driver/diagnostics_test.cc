@@ -47,7 +47,8 @@ TEST(Diagnostics, OneLineNamingTheMergeFileTheLineAndTheFile) {
        kLoading + ErrorLine("art/coin.tga is not a type 2 file !"),
        "plenkart: sheet.mrg:2: art/coin.tga: a run-length encoded (RLE) "
        "true-colour TGA (image type 10); " +
-           save + ", RLE off, or give --alpha or --png, which take it as it is"},
+           save +
+           ", RLE off, or give --alpha or --png, which take it as it is"},
       {"32 bits with alpha", TGAWith(2, 32, 0x28),
        "$STRIP=s\n$CEL=art/coin.tga\n",
        kLoading + ErrorLine("art/coin.tga is not a 24 bit file !"),

@@ -56,9 +56,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.options.alpha = true;
     } else if (argument == "--png") {
       line.options.png = true;
+    } else if (argument == "--pascal-arrays") {
+      line.options.pascal_arrays = true;
     } else if (name == "--depfile") {
       if (!TakeValue(arguments, i, equals, &line.options.dependency_file)) {
         return usage("--depfile needs a file name");
+      }
+    } else if (name == "--json") {
+      if (!TakeValue(arguments, i, equals, &line.options.json_file)) {
+        return usage("--json needs a file name");
       }
     } else if (name == "--output-dir") {
       if (!TakeValue(arguments, i, equals, &line.options.output_dir)) {

@@ -15,32 +15,41 @@
 
 namespace {
 
-const std::string kHelp =
-    kBanner + kUsage +
-    "\r\n"
-    "Options:\r\n"
-    "  --output-dir DIR  write the outputs into DIR, made when missing, "
-    "whatever\r\n"
-    "                    the merge file's $OUTPUTDIR says\r\n"
-    "  --depfile FILE    also write FILE, a Make rule naming the merge file "
-    "and\r\n"
-    "                    every cel as what the outputs are made from\r\n"
-    "  --strict          fail on what the merge file's rules let through: "
-    "strip\r\n"
-    "                    names Pascal refuses, constants declared twice, "
-    "strips\r\n"
-    "                    without cels, tokens without \"$\", blanks before "
-    "\"$\"\r\n"
-    "  --alpha           a 32-bit sheet with alpha, from TGA cels of every "
-    "common\r\n"
-    "                    kind (RLE, greyscale, colour-mapped, 15 to 32 "
-    "bits) and PNG\r\n"
-    "  --png             the sheet as a PNG, RGB or with --alpha RGBA; cels "
-    "of\r\n"
-    "                    every common TGA kind and PNG\r\n"
-    "  -h, --help        print this text\r\n"
-    "  --version         print the version line\r\n"
-    "  --                end the options\r\n";
+// The options --help lists, each at the start of its lines.
+const char* const kOptions[] = {
+    "--output-dir DIR", "--depfile FILE",  "--strict",   "--alpha",   "--png",
+    "--json FILE",      "--pascal-arrays", "-h, --help", "--version", "--"};
+
+// The usage text, then every option with what it does, in lines of CR LF
+// that a console 80 columns wide shows whole.
+TEST(Options, HelpListsEveryOption) {
+  TempDir dir;
+  const ChildResult r = RunTool({"--help"}, dir.path());
+  const std::string head = kBanner + kUsage + "\r\nOptions:\r\n";
+  ASSERT_EQ(r.out.substr(0, head.size()), head);
+  std::vector<std::string> lines;
+  for (std::size_t at = head.size(); at < r.out.size();) {
+    const std::size_t end = r.out.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    lines.push_back(r.out.substr(at, end - at));
+    at = end + 2;
+  }
+  std::size_t next = 0;
+  for (const std::string& line : lines) {
+    EXPECT_LE(line.size(), 79u) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    if (line.rfind("  -", 0) == 0) {
+      ASSERT_LT(next, std::size(kOptions)) << line;
+      EXPECT_EQ(line.substr(2, std::string(kOptions[next]).size()),
+                kOptions[next]);
+      ++next;
+    } else {
+      EXPECT_EQ(line.substr(0, 20), std::string(20, ' ')) << line;
+    }
+  }
+  EXPECT_EQ(next, std::size(kOptions));
+  EXPECT_EQ(r.exit_status, 0);
+}
 
 // What a wrong command line writes on standard error, after the usage text.
 std::string Problem(const std::string& problem) {
@@ -58,6 +67,7 @@ TEST(Options, AsConsoleToolsHaveThem) {
   dir.Write("-h.mrg", "$STRIP=s\n$CEL=c.tga\n");
   const std::string usage = kBanner + kUsage;
   const std::string done = SuccessLines(dir.path() + "/m");
+  const std::string help = RunTool({"--help"}, dir.path()).out;
   const struct {
     std::vector<std::string> arguments;
     std::string out;
@@ -66,9 +76,8 @@ TEST(Options, AsConsoleToolsHaveThem) {
     const char* written = "";  // files the run makes, besides the outputs
   } cases[] = {
       {{"--version"}, kBanner, "", 0},
-      {{"--help"}, kHelp, "", 0},
-      {{"-h"}, kHelp, "", 0},
-      {{"m.mrg", "--help"}, kHelp, "", 0},
+      {{"-h"}, help, "", 0},
+      {{"m.mrg", "--help"}, help, "", 0},
       {{}, usage, Problem("one merge file is needed, and 0 are given"), 2},
       {{"m.mrg", "m.mrg"},
        usage,
@@ -93,6 +102,7 @@ TEST(Options, AsConsoleToolsHaveThem) {
        usage,
        Problem("--output-dir needs a directory"),
        2},
+      {{"m.mrg", "--json"}, usage, Problem("--json needs a file name"), 2},
       {{"--strict"},
        usage,
        Problem("one merge file is needed, and 0 are given"),

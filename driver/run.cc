@@ -51,8 +51,17 @@ void PrintOptions(std::ostream& out) {
   WriteLine(out,
             "  --png             the sheet as a PNG, RGB or with --alpha RGBA; "
             "cels of");
+  WriteLine(out, "                    every common TGA kind and PNG");
   WriteLine(out,
-            "                    every common TGA kind and PNG");
+            "  --json FILE       also write FILE, a JSON atlas of every "
+            "strip and cel, as");
+  WriteLine(out, "                    Phaser and PixiJS load it");
+  WriteLine(out,
+            "  --pascal-arrays   the include file also gives the sheet's size "
+            "and each");
+  WriteLine(out,
+            "                    strip's count of cels and array of their "
+            "rectangles");
   WriteLine(out, "  -h, --help        print this text");
   WriteLine(out, "  --version         print the version line");
   WriteLine(out, "  --                end the options");

@@ -21,6 +21,8 @@ class IncludeFile {
   explicit IncludeFile(const std::string& path);
 
   void Add(std::string_view identifier, const Rectangle& rectangle);
+  /// Declarations after the constants, as they are.
+  void AddText(std::string_view text) { text_ += text; }
   void Write();
   OutputFile& File() { return file_; }
 

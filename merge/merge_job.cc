@@ -8,10 +8,12 @@
 #include "image/tga_sheet_writer.h"
 #include "merge/ansi_text.h"
 #include "merge/include_file.h"
+#include "merge/json_atlas.h"
 #include "merge/load_read_ahead.h"
 #include "merge/merge_file_text.h"
 #include "merge/missing_cel_hint.h"
 #include "merge/output_names.h"
+#include "merge/pascal_arrays.h"
 #include "merge/sheet_composer.h"
 #include "platform/failure.h"
 #include "platform/file_error.h"
@@ -21,6 +23,19 @@
 #include "platform/text_lines.h"
 
 namespace {
+
+// An output an option names, written whole into its temporary; a failure
+// names it as the command line did, whatever links it goes through.
+std::unique_ptr<OutputFile> WriteNamedOutput(const std::string& name,
+                                             const std::string& text) {
+  try {
+    auto file = std::make_unique<OutputFile>(name);
+    file->Write(text.data(), text.size());
+    return file;
+  } catch (const Failure& e) {
+    throw Failure(e.what(), name, e.Reason());
+  }
+}
 
 [[noreturn]] void FailAtLine(const std::string& what, int line_number,
                              std::string reason, std::string file = "") {
@@ -80,6 +95,9 @@ void TMerge::LoadMergeFile(const std::string& file_name) {
     files_.AddNamedOutput(FileRole::kDependencyFile, options_.dependency_file,
                           "--depfile");
   }
+  if (!options_.json_file.empty()) {
+    files_.AddNamedOutput(FileRole::kAtlas, options_.json_file, "--json");
+  }
   files_.CheckAgainstMergeFile();
   if (!options_.dependency_file.empty()) {
     dependency_names_ =
@@ -101,6 +119,17 @@ void TMerge::LoadMergeFile(const std::string& file_name) {
                     "no $STRIP line: the include file would declare nothing");
     }
     CheckStripHasCels();
+    const std::string sheet = SheetSizeStem(base_name_) + "_X";
+    if (options_.pascal_arrays && sheet.size() > kPascalIdentifierLength) {
+      throw Failure(
+          "Constant " + sheet + " is longer than " +
+              std::to_string(kPascalIdentifierLength) + " characters !",
+          "",
+          "the merge file's name gives the constant " + sheet + " of " +
+              std::to_string(sheet.size()) +
+              " characters, where Free Pascal keeps " +
+              std::to_string(kPascalIdentifierLength) + ": use a shorter name");
+    }
   }
 }
 
@@ -120,6 +149,8 @@ void TMerge::ProcessLine(std::string_view line, int line_number) {
       output_dir_line_ = line_number;
       break;
     case Directive::Token::kStrip:
+      CheckJsonName(directive->value, "Strip name \"" + directive->value + "\"",
+                    line_number);
       strips_.push_back(std::make_unique<TStrip>(directive->value));
       strip_line_ = line_number;
       break;
@@ -152,6 +183,7 @@ void TMerge::AddCel(const std::string& name, int line_number) {
     }
     throw;
   }
+  CheckJsonName(name, name, line_number);
   files_.AddCel(name, line_number, cel->Identity());
   files_.CheckAgainstLastCel();
   if (dependency_names_) {
@@ -299,10 +331,23 @@ void TMerge::DoMerge() {
                         CelArea(strip, cel));
     }
   }
+  if (options_.pascal_arrays) {
+    include_file->AddText(PascalArrays(layout, base_name_));
+  }
   include_file->Write();
+  std::unique_ptr<OutputFile> atlas_file;
+  if (!options_.json_file.empty()) {
+    const std::string image = ImageNameFrom(options_.json_file, image_name);
+    CheckJsonName(image, "Image " + image_name, 0);
+    const std::string text = JsonAtlasText(
+        layout, {image, layout.width, layout.height, options_.alpha});
+    atlas_file = WriteNamedOutput(options_.json_file, text);
+    files_.SetTarget(FileRole::kAtlas, atlas_file->Target());
+  }
   auto dependency_file = WriteDependencyFile();
   include_file_ = std::move(include_file);
   dependency_file_ = std::move(dependency_file);
+  atlas_file_ = std::move(atlas_file);
   if (dependency_file_) {
     files_.SetTarget(FileRole::kDependencyFile, dependency_file_->Target());
   }
@@ -324,15 +369,19 @@ std::unique_ptr<OutputFile> TMerge::WriteDependencyFile() const {
   for (const std::string& input : files_.Prerequisites()) {
     prerequisites.push_back(names(input));
   }
-  const std::string text = DependencyRules(targets, prerequisites);
-  try {
-    auto file = std::make_unique<OutputFile>(options_.dependency_file);
-    file->Write(text.data(), text.size());
-    return file;
-  } catch (const Failure& e) {
-    // Named as the command line named it, whatever links it went through.
-    throw Failure(e.what(), options_.dependency_file, e.Reason());
-  }
+  return WriteNamedOutput(options_.dependency_file,
+                          DependencyRules(targets, prerequisites));
+}
+
+void TMerge::CheckJsonName(const std::string& text, const std::string& what,
+                           int line) const {
+  if (options_.json_file.empty() || TextInUtf8(text)) return;
+  const std::string message = what + " cannot be written in the JSON atlas !";
+  const std::string reason =
+      "its bytes are not UTF-8, as JSON text must be: save the merge file "
+      "as UTF-8, or leave out --json";
+  if (line > 0) FailAtLine(message, line, reason, text);
+  throw Failure(message, text, reason);
 }
 
 void TMerge::SaveMerge() {
@@ -371,6 +420,8 @@ void TMerge::SaveMerge() {
         return &image;
       case FileRole::kIncludeFile:
         return &include_file_->File();
+      case FileRole::kAtlas:
+        return atlas_file_.get();
       default:
         return nullptr;
     }
@@ -382,6 +433,7 @@ void TMerge::SaveMerge() {
   OutputFile::CommitTogether(commit);
   include_file_.reset();
   dependency_file_.reset();
+  atlas_file_.reset();
 }
 
 std::string TMerge::OutputStem() const {

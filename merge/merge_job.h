@@ -46,6 +46,11 @@ struct MergeOptions {
   /// The sheet as a PNG (RGB, or RGBA with `alpha`), from cels of every
   /// common TGA kind and PNG.
   bool png = false;
+  /// Where to write the JSON atlas of the layout; none when empty.
+  std::string json_file;
+  /// The include file also gives the sheet's size, each strip's number of
+  /// cels and its cels' rectangles as an array.
+  bool pascal_arrays = false;
 };
 
 /// One run of the tool: the strips read from a merge file, their layout, and
@@ -92,6 +97,9 @@ class TMerge {
   void CheckDependencyName(const std::string& name, NameRole role,
                            std::optional<int> line) const;
   std::unique_ptr<OutputFile> WriteDependencyFile() const;
+  // Fails where `text`, a name the JSON atlas writes, is no text it can.
+  void CheckJsonName(const std::string& text, const std::string& what,
+                     int line) const;
 
   MergeOptions options_;
   std::string merge_file_;
@@ -108,6 +116,7 @@ class TMerge {
   std::optional<TTGAHeader> merged_header_;  // once DoMerge has laid out
   std::unique_ptr<IncludeFile> include_file_;
   std::unique_ptr<OutputFile> dependency_file_;
+  std::unique_ptr<OutputFile> atlas_file_;
   // With --depfile: how names are written in it.
   std::unique_ptr<DependencyNames> dependency_names_;
   ConstantStems stems_;  // with --strict

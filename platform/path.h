@@ -46,6 +46,13 @@ std::string AbsoluteName(const std::string& path);
 /// elsewhere the bytes as they are.
 std::string NameForBuildTools(const std::string& path);
 
+/// Text of the merge file or a name (a strip's, a cel's) in UTF-8, as a
+/// reader of its characters needs it: on Windows decoded as names are (UTF-8
+/// where it is valid UTF-8 with a byte over 0x7F, the ANSI code page
+/// otherwise); elsewhere, where names are bytes, the bytes where they are
+/// UTF-8, and none where they are not.
+std::optional<std::string> TextInUtf8(std::string_view text);
+
 /// How many bytes at the start of a name build tools name a drive with
 /// ("C:" before a separator, on Windows): written as they are, as GCC
 /// writes them and make and ninja there read them. 0 elsewhere.

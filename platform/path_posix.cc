@@ -55,6 +55,41 @@ std::string AbsoluteName(const std::string& path) {
 
 std::string NameForBuildTools(const std::string& path) { return path; }
 
+std::optional<std::string> TextInUtf8(std::string_view text) {
+  // Well-formed UTF-8: no overlong forms, no surrogates, nothing past
+  // U+10FFFF.
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t length = 1;
+    unsigned low = 0x80, high = 0xBF;  // of the second byte
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else {
+      return std::nullopt;
+    }
+    if (i + length > text.size()) return std::nullopt;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto b = static_cast<unsigned char>(text[i + k]);
+      if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) {
+        return std::nullopt;
+      }
+    }
+    i += length;
+  }
+  return std::string(text);
+}
+
 std::size_t DriveLength(std::string_view) { return 0; }
 
 bool IsRegularFile(const std::string& path) {

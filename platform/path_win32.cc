@@ -89,6 +89,10 @@ std::string NameForBuildTools(const std::string& path) {
   return name;
 }
 
+std::optional<std::string> TextInUtf8(std::string_view text) {
+  return InUtf8(text);
+}
+
 std::size_t DriveLength(std::string_view name) {
   const bool letter = !name.empty() && ((name[0] >= 'A' && name[0] <= 'Z') ||
                                         (name[0] >= 'a' && name[0] <= 'z'));

@@ -1,0 +1,161 @@
+#include "merge/json_atlas.h"
+
+#include <set>
+#include <vector>
+
+#include "platform/path.h"
+
+namespace {
+
+constexpr char kVersion[] = "1.0";
+
+std::string Text(const std::string& name) {
+  return TextInUtf8(name).value_or(name);
+}
+
+std::string Rect(const Rectangle& r, bool position = true) {
+  std::string text = "{";
+  if (position) {
+    text += "\"x\": " + std::to_string(r.left) +
+            ", \"y\": " + std::to_string(r.top) + ", ";
+  }
+  return text + "\"w\": " + std::to_string(r.width) +
+         ", \"h\": " + std::to_string(r.height) + "}";
+}
+
+// The folders of an absolute name written with "/", ".." and "." read as
+// text.
+std::vector<std::string> Folders(const std::string& name) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t at = 0; at <= name.size(); ++at) {
+    if (at < name.size() && name[at] != '/') continue;
+    const std::string part = name.substr(start, at - start);
+    start = at + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == ".." && !parts.empty()) {
+      parts.pop_back();
+    } else {
+      parts.push_back(part);
+    }
+  }
+  return parts;
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (byte < 0x20 || byte == 0x7F) {
+          out.append("\\u00")
+              .append(1, kHex[byte >> 4])
+              .append(1, kHex[byte & 15]);
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string ImageNameFrom(const std::string& atlas, const std::string& image) {
+  const std::string from_folder = DirectoryPrefix(atlas);
+  if (from_folder == DirectoryPrefix(image)) {
+    return NameForBuildTools(image.substr(FileNameStart(image)));
+  }
+  const std::vector<std::string> from = Folders(
+      NameForBuildTools(AbsoluteName(from_folder.empty() ? "." : from_folder)));
+  const std::vector<std::string> to =
+      Folders(NameForBuildTools(AbsoluteName(image)));
+  std::size_t common = 0;
+  while (common < from.size() && common + 1 < to.size() &&
+         from[common] == to[common]) {
+    ++common;
+  }
+  // Another drive: only the whole name reaches it.
+  if (common == 0 && !from.empty() && !to.empty() && from[0] != to[0] &&
+      DriveLength(to[0] + "/") > 0) {
+    return NameForBuildTools(AbsoluteName(image));
+  }
+  std::string name;
+  for (std::size_t i = common; i < from.size(); ++i) name += "../";
+  for (std::size_t i = common; i < to.size(); ++i) {
+    name += to[i] + (i + 1 < to.size() ? "/" : "");
+  }
+  return name;
+}
+
+std::string JsonAtlasText(const Layout& layout, const AtlasSheet& sheet) {
+  // Each strip's key, its name as written, made unique.
+  std::vector<std::string> keys;
+  std::set<std::string> taken;
+  for (const PlacedStrip& strip : layout.strips) {
+    const std::string name = Text(strip.strip->Name());
+    std::string key = name;
+    for (int n = 2; !taken.insert(key).second; ++n) {
+      key = name + "#" + std::to_string(n);
+    }
+    keys.push_back(key);
+  }
+  const auto frame_key = [&](std::size_t s, std::size_t c) {
+    return keys[s] + "_" + std::to_string(c);
+  };
+  std::string frames, animations, strips;
+  for (std::size_t s = 0; s < layout.strips.size(); ++s) {
+    const PlacedStrip& strip = layout.strips[s];
+    std::string list;
+    for (std::size_t c = 0; c < strip.cels.size(); ++c) {
+      const PlacedCel& placed = strip.cels[c];
+      const Rectangle area = CelArea(strip, placed);
+      const Rectangle own{0, 0, area.width, area.height};
+      if (!frames.empty()) frames += ",\n";
+      frames += "    " + JsonString(frame_key(s, c)) +
+                ": {\"frame\": " + Rect(area) +
+                ", \"rotated\": false, \"trimmed\": false, "
+                "\"spriteSourceSize\": " +
+                Rect(own) + ", \"sourceSize\": " + Rect(own, false) +
+                ", \"strip\": " + JsonString(keys[s]) +
+                ", \"cel\": " + std::to_string(c) +
+                ", \"file\": " + JsonString(Text(placed.cel->FileName())) + "}";
+      if (!list.empty()) list += ", ";
+      list += JsonString(frame_key(s, c));
+    }
+    if (!animations.empty()) animations += ",\n";
+    animations += "    " + JsonString(keys[s]) + ": [" + list + "]";
+    if (!strips.empty()) strips += ",\n";
+    strips += "    {\"name\": " + JsonString(Text(strip.strip->Name())) +
+              ", \"key\": " + JsonString(keys[s]) +
+              ", \"frame\": " + Rect(strip.area) + ", \"frames\": [" + list +
+              "]}";
+  }
+  const auto block = [](const std::string& text) {
+    return text.empty() ? std::string() : "\n" + text + "\n  ";
+  };
+  return "{\n  \"frames\": {" + block(frames) + "},\n  \"animations\": {" +
+         block(animations) + "},\n  \"strips\": [" + block(strips) +
+         "],\n  \"meta\": {\"app\": \"plenkart\", \"version\": \"" + kVersion +
+         "\", \"image\": " + JsonString(sheet.image) + ", \"format\": \"" +
+         (sheet.alpha ? "RGBA8888" : "RGB888") +
+         "\", \"size\": " + Rect({0, 0, sheet.width, sheet.height}, false) +
+         ", \"scale\": \"1\"}\n}\n";
+}

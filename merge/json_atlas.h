@@ -1,0 +1,42 @@
+#ifndef PLENKART_MERGE_JSON_ATLAS_H_
+#define PLENKART_MERGE_JSON_ATLAS_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "merge/layout.h"
+
+/// What the atlas says of its sheet.
+struct AtlasSheet {
+  std::string image;  // its name as written beside the atlas
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  bool alpha = false;
+};
+
+/// The JSON atlas of `layout`, in the "JSON hash" form sprite packers write
+/// and Phaser and PixiJS load: `frames`, one per cel, keyed by the strip's
+/// name as written, "_" and the cel's number from 0 ("Walk_1", so that an
+/// engine's helpers find a strip's frames by prefix and number), each with
+/// its `frame`, `rotated` and `trimmed` (false), `spriteSourceSize` and
+/// `sourceSize`, and beside them its strip, number and file; `animations`,
+/// each strip's frames in order; `strips`, each strip's name, rectangle and
+/// frames; `meta` with the image, its format and size, the scale, the tool
+/// and its version. A strip named like an earlier one is keyed with "#2",
+/// "#3" and so on after its name, so that every key stands once. Names are
+/// text in UTF-8 (as `TextInUtf8` gives it), escaped as JSON wants; numbers
+/// are integers.
+std::string JsonAtlasText(const Layout& layout, const AtlasSheet& sheet);
+
+/// `text`, UTF-8, as a JSON string: quoted, with the quote, the backslash
+/// and every control character escaped.
+std::string JsonString(std::string_view text);
+
+/// The name `image` is found by from the folder of `atlas`: its file name
+/// where both stand in one folder, the way there otherwise (each name taken
+/// as the system takes it, from the current directory, ".." where the
+/// folders part), written with "/".
+std::string ImageNameFrom(const std::string& atlas, const std::string& image);
+
+#endif  // PLENKART_MERGE_JSON_ATLAS_H_
