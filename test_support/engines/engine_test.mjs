@@ -1,0 +1,259 @@
+// The JSON atlas judged by real engines in a real browser: a sheet of a few
+// strips made with --png --json, loaded by PixiJS and by Phaser in headless
+// Chromium; every frame drawn by its name at its size, its pixels read back
+// and compared with the cel's; every strip played as an animation, by its
+// `animations` entry (PixiJS) and by frame names (Phaser's
+// generateFrameNames), each frame compared again.
+//
+// Usage: node engine_test.mjs PLENKART
+// Exits 77 (skipped) where no Chromium is found (on PATH, or named by
+// $CHROMIUM).
+
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const tool = process.argv[2];
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = path.join(dir, name);
+      try {
+        // A program, not whatever may stand in its place (a device).
+        if (fs.statSync(candidate).isFile()) {
+          fs.accessSync(candidate, fs.constants.X_OK);
+          return candidate;
+        }
+      } catch {
+      }
+    }
+  }
+  return null;
+}
+
+const chromiumPath = findChromium();
+if (!chromiumPath) {
+  console.log('skipped: no Chromium here');
+  process.exit(77);
+}
+let chromium;
+try {
+  ({ chromium } = await import('playwright-core'));
+} catch {
+  console.log('skipped: no playwright-core here (npm ci in test_support/engines)');
+  process.exit(77);
+}
+
+// A cel of opaque pixels, every one unlike its neighbours: TGA bytes, and
+// its RGBA top row first.
+function makeCel(width, height, seed) {
+  const header = Buffer.alloc(18);
+  header[2] = 2;
+  header.writeUInt16LE(width, 12);
+  header.writeUInt16LE(height, 14);
+  header[16] = 24;
+  header[17] = 0x20;
+  const bgr = Buffer.alloc(width * height * 3);
+  const rgba = Buffer.alloc(width * height * 4);
+  for (let i = 0; i < width * height; ++i) {
+    const r = (i * 37 + seed * 71) & 255;
+    const g = (i * 11 + seed * 29 + 64) & 255;
+    const b = (i * 5 + seed * 53 + 128) & 255;
+    bgr.set([b, g, r], i * 3);
+    rgba.set([r, g, b, 255], i * 4);
+  }
+  return { tga: Buffer.concat([header, bgr]), rgba };
+}
+
+const strips = [
+  ['Walk', [[9, 12], [7, 12], [11, 10]]],
+  ['fx', [[5, 5], [6, 3]]],
+  ['Coin', [[8, 8]]],
+];
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'plenkart-engines-'));
+let merge = '';
+const expected = {};  // frame name -> RGBA, base64
+const animations = {};
+let seed = 0;
+for (const [name, cels] of strips) {
+  merge += `$STRIP = ${name}\n`;
+  animations[name] = [];
+  cels.forEach(([w, h], i) => {
+    const cel = makeCel(w, h, ++seed);
+    const file = `${name}${i}.tga`;
+    fs.writeFileSync(path.join(work, file), cel.tga);
+    merge += `$CEL = ${file}\n`;
+    expected[`${name}_${i}`] = { w, h, rgba: cel.rgba.toString('base64') };
+    animations[name].push(`${name}_${i}`);
+  });
+}
+fs.writeFileSync(path.join(work, 'm.mrg'), merge);
+execFileSync(tool, ['--png', '--json', 'm.json', 'm.mrg'], { cwd: work });
+fs.writeFileSync(path.join(work, 'expected.json'), JSON.stringify({ expected, animations }));
+
+// The page's own code, shared by both engines: how drawn pixels compare.
+const common = `
+async function expectedFrames() {
+  const data = await (await fetch('expected.json')).json();
+  for (const f of Object.values(data.expected)) {
+    f.rgba = Uint8Array.from(atob(f.rgba), c => c.charCodeAt(0));
+  }
+  return data;
+}
+function differs(pixels, frame) {
+  if (pixels.length !== frame.rgba.length) return 'size ' + pixels.length;
+  for (let i = 0; i < pixels.length; ++i) {
+    if (pixels[i] !== frame.rgba[i]) return 'byte ' + i + ': ' + pixels[i] + ' not ' + frame.rgba[i];
+  }
+  return '';
+}`;
+
+const pages = {
+  'pixi.html': `<!doctype html><body><script type="module">
+import { Application, Assets, Sprite, AnimatedSprite } from '/node_modules/pixi.js/dist/pixi.min.mjs';
+${common}
+const lines = [];
+try {
+  const { expected, animations } = await expectedFrames();
+  const app = new Application();
+  await app.init({ width: 64, height: 64, preference: 'webgl', backgroundAlpha: 0 });
+  const sheet = await Assets.load('m.json');
+  for (const [name, frame] of Object.entries(expected)) {
+    const sprite = new Sprite(sheet.textures[name]);
+    const got = app.renderer.extract.pixels(sprite);
+    const why = got.width !== frame.w || got.height !== frame.h
+        ? 'drawn ' + got.width + ' x ' + got.height : differs(got.pixels, frame);
+    lines.push('frame ' + name + ' ' + frame.w + 'x' + frame.h + ': ' + (why || 'ok'));
+  }
+  for (const [strip, names] of Object.entries(animations)) {
+    const textures = sheet.animations[strip];
+    if (!textures || textures.length !== names.length) {
+      lines.push('animation ' + strip + ': ' + (textures ? textures.length : 'no') + ' frames');
+      continue;
+    }
+    const anim = new AnimatedSprite(textures);
+    names.forEach((name, i) => {
+      anim.gotoAndStop(i);
+      const got = app.renderer.extract.pixels(anim);
+      lines.push('animation ' + strip + ' frame ' + i + ': ' + (differs(got.pixels, expected[name]) || 'ok'));
+    });
+  }
+} catch (e) {
+  lines.push('failed: ' + e);
+}
+window.result = lines;
+</script></body>`,
+  'phaser.html': `<!doctype html><body><script src="/node_modules/phaser/dist/phaser.min.js"></script><script>
+${common}
+(async () => {
+  const lines = [];
+  const { expected, animations } = await expectedFrames();
+  // Every frame drawn at its own place on the canvas, a column apart.
+  const places = [];
+  let x = 0;
+  const size = { width: 1, height: 1 };
+  for (const [name, frame] of Object.entries(expected)) {
+    places.push({ name, x, y: 0, frame });
+    x += frame.w + 2;
+  }
+  for (const [strip, names] of Object.entries(animations)) {
+    names.forEach((name, i) => {
+      places.push({ name, x, y: 20, frame: expected[name], strip, index: i });
+      x += expected[name].w + 2;
+    });
+  }
+  size.width = x;
+  size.height = 40;
+  new Phaser.Game({
+    type: Phaser.CANVAS, width: size.width, height: size.height, pixelArt: true,
+    backgroundColor: '#000000', banner: false, audio: { noAudio: true },
+    scene: {
+      preload() { this.load.atlas('sheet', 'm.PNG', 'm.json'); },
+      create() {
+        for (const [strip, names] of Object.entries(animations)) {
+          const frames = this.anims.generateFrameNames('sheet',
+              { prefix: strip + '_', start: 0, end: names.length - 1 });
+          this.anims.create({ key: strip, frames, frameRate: 10 });
+        }
+        for (const p of places) {
+          if (p.strip === undefined) {
+            this.add.image(p.x, p.y, 'sheet', p.name).setOrigin(0, 0);
+          } else {
+            const sprite = this.add.sprite(p.x, p.y, 'sheet').setOrigin(0, 0);
+            sprite.play(p.strip);
+            sprite.anims.pause(this.anims.get(p.strip).frames[p.index]);
+          }
+        }
+        this.game.events.once('postrender', () => {
+          const context = this.game.canvas.getContext('2d');
+          for (const p of places) {
+            const got = context.getImageData(p.x, p.y, p.frame.w, p.frame.h).data;
+            const what = p.strip === undefined ? 'frame ' + p.name
+                : 'animation ' + p.strip + ' frame ' + p.index;
+            lines.push(what + ': ' + (differs(got, p.frame) || 'ok'));
+          }
+          window.result = lines;
+        });
+      },
+    },
+  });
+})().catch(e => { window.result = ['failed: ' + e]; });
+</script></body>`,
+};
+for (const [name, text] of Object.entries(pages)) fs.writeFileSync(path.join(work, name), text);
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript',
+                '.json': 'application/json', '.png': 'image/png', '.PNG': 'image/png' };
+const server = http.createServer((request, response) => {
+  const url = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+  const file = url.startsWith('/node_modules/') ? path.join(here, url) : path.join(work, url);
+  if (!fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    response.writeHead(404);
+    response.end();
+    return;
+  }
+  response.writeHead(200, { 'content-type': types[path.extname(file)] || 'application/octet-stream' });
+  response.end(fs.readFileSync(file));
+});
+await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
+const base = `http://127.0.0.1:${server.address().port}/`;
+
+const browser = await chromium.launch({
+  executablePath: chromiumPath,
+  args: ['--disable-quic', '--no-first-run', '--disable-background-networking',
+         '--disable-component-update', '--disable-sync', '--use-angle=swiftshader',
+         '--enable-unsafe-swiftshader'],
+});
+let failures = 0;
+try {
+  for (const [engine, page] of [['PixiJS', 'pixi.html'], ['Phaser', 'phaser.html']]) {
+    const tab = await browser.newPage();
+    const errors = [];
+    tab.on('pageerror', e => errors.push(String(e)));
+    await tab.goto(base + page);
+    await tab.waitForFunction(() => window.result !== undefined, null, { timeout: 60000 });
+    const lines = await tab.evaluate(() => window.result);
+    const wanted = Object.keys(expected).length +
+        Object.values(animations).reduce((n, a) => n + a.length, 0);
+    for (const line of lines.concat(errors)) {
+      console.log(engine + ': ' + line);
+      if (!line.endsWith(': ok')) ++failures;
+    }
+    if (lines.length !== wanted) {
+      console.log(engine + ': ' + lines.length + ' lines, where ' + wanted + ' were due');
+      ++failures;
+    }
+    await tab.close();
+  }
+} finally {
+  await browser.close();
+  server.close();
+  fs.rmSync(work, { recursive: true, force: true });
+}
+process.exit(failures ? 1 : 0);
