@@ -774,12 +774,13 @@ def png_cases(run, top):
         write(os.path.join(d, 'm.mrg'), body + b'$STRIP = t\r\n$CEL = big.png\r\n$CEL = cel.tga\r\n')
     w, l = os.path.join(top, 'png win'), os.path.join(top, 'png linux')
     for options, image in ((['--png'], 'PNG'), (['--png', '--alpha'], 'PNG'),
-                           (['--alpha'], 'TGA')):
+                           (['--alpha'], 'TGA'),
+                           (['--png', '--json', 'm.json', '--pascal-arrays'], 'PNG')):
         what = ' '.join(options)
         out, status = run.wine(options + ['m.mrg'], w)
         linux(run, options + ['m.mrg'], l)
         run.check('%s with PNG cels: completes' % what, status == 0, (out, status))
-        for ext in (image, 'INC'):
+        for ext in (image, 'INC') + (('json',) if '--json' in options else ()):
             run.check('%s with PNG cels: %s as on Linux' % (what, ext),
                       read(os.path.join(w, 'm.' + ext)) == read(os.path.join(l, 'm.' + ext)))
 

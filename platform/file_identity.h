@@ -13,6 +13,10 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 
+/// The file or folder `path` names, after following links; none where it
+/// names nothing the system lets this process look at.
+std::optional<FileId> ExistingFileId(const std::string& path);
+
 /// What a name stands for on the file system, to tell whether two names are
 /// one file however they are written (links, "..", case where the file
 /// system ignores it). A file that exists is known by itself, after

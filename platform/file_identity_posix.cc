@@ -4,6 +4,13 @@
 #include "platform/file_identity.h"
 #include "platform/path.h"
 
+std::optional<FileId> ExistingFileId(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return std::nullopt;
+  struct stat st;
+  if (stat(path.empty() ? "." : path.c_str(), &st) != 0) return std::nullopt;
+  return FileId{st.st_dev, st.st_ino};
+}
+
 // Names are compared byte for byte: the file systems Linux is used with
 // tell names apart by their bytes.
 std::optional<FileIdentity> FileIdentity::Of(const std::string& path) {

@@ -32,6 +32,15 @@ std::string AsCompared(const std::wstring& name) {
 
 }  // namespace
 
+std::optional<FileId> ExistingFileId(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return std::nullopt;
+  const std::wstring wide = WideName(path.empty() ? "." : path);
+  if (IsDeviceName(wide)) return std::nullopt;
+  std::uint64_t volume = 0, file = 0;
+  if (!IdentityOfFile(wide, &volume, &file)) return std::nullopt;
+  return FileId{volume, file};
+}
+
 std::optional<FileIdentity> FileIdentity::Of(const std::string& path) {
   if (path.find('\0') != std::string::npos) return std::nullopt;
   const std::wstring wide = WideName(path);

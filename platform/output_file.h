@@ -84,10 +84,11 @@ class OutputFile {
   void MoveAside();
 
   std::string path_;
-  std::string temp_path_;         // registered for interrupts while not empty
-  std::intptr_t handle_ = -1;     // a file descriptor or a Windows HANDLE
-  std::intptr_t earlier_ = -1;    // the replaced target, held while renaming
-  std::string aside_path_;        // where it was moved, on Windows
+  std::string temp_path_;       // registered for interrupts while not empty
+  std::intptr_t handle_ = -1;   // a file descriptor or a Windows HANDLE
+  std::intptr_t earlier_ = -1;  // the replaced target, held while renaming
+  std::intptr_t lock_ = -1;     // on POSIX: holds the temporary as a live run's
+  std::string aside_path_;      // where it was moved, on Windows
   std::uint32_t attributes_ = 0;  // the earlier target's, on Windows
   // On Windows, `aside_path_` holds a copy of the target, which kept its
   // name, rather than the target itself.

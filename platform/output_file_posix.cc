@@ -8,9 +8,11 @@
 
 #include <cerrno>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "platform/file_error.h"
+#include "platform/file_identity.h"
 #include "platform/full_disk_seam.h"
 #include "platform/interrupt.h"
 #include "platform/output_file.h"
@@ -71,42 +73,34 @@ std::string FreshTemporaryName(const std::string& directory) {
          std::to_string(counter++) + kSuffix;
 }
 
-// The process that made a temporary of this name, or 0 for a name of
-// another kind.
-pid_t MakerOf(const char* name) {
-  const std::string_view text(name);
+// Whether `name` is one of the tool's own: ".plenkart-", then the maker's
+// number, "-", and ".tmp" at the end.
+bool IsToolsOwn(std::string_view name) {
   constexpr std::size_t kPrefixSize = sizeof kPrefix - 1;
   constexpr std::size_t kSuffixSize = sizeof kSuffix - 1;
-  if (text.size() <= kPrefixSize + kSuffixSize || text.rfind(kPrefix, 0) ||
-      text.substr(text.size() - kSuffixSize) != kSuffix) {
-    return 0;
+  if (name.size() <= kPrefixSize + kSuffixSize || name.rfind(kPrefix, 0) ||
+      name.substr(name.size() - kSuffixSize) != kSuffix) {
+    return false;
   }
-  pid_t pid = 0;
   std::size_t at = kPrefixSize;
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-    if (pid > 100000000) return 0;
-    pid = pid * 10 + (text[at] - '0');
-  }
-  return at > kPrefixSize && text[at] == '-' ? pid : 0;
+  while (at < name.size() && name[at] >= '0' && name[at] <= '9') ++at;
+  return at > kPrefixSize && name[at] == '-';
 }
 
-// A run that was killed (or lost its machine) in the middle of a commit, or
-// while its temporaries had names, leaves them behind: a run that writes
-// into the same directory removes those of processes that no longer run,
-// once per directory.
-void RemoveLeftoversIn(const std::string& directory) {
-  static std::set<std::string> cleaned;
-  if (!cleaned.insert(directory).second) return;
-  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return;
-  while (const dirent* entry = readdir(dir)) {
-    const pid_t maker = MakerOf(entry->d_name);
-    if (maker > 0 && maker != getpid() && kill(maker, 0) != 0 &&
-        errno == ESRCH) {
-      unlinkat(dirfd(dir), entry->d_name, 0);
-    }
-  }
-  closedir(dir);
+// A run holds a lock (a BSD flock, as systemd-tmpfiles honours) on every
+// file of its own from the moment it makes it until its commit ends; one
+// that was killed, or lost its machine, holds none on what it left. So a
+// file of the tool's own that no live run holds is a leftover, whatever
+// process made it and in whatever PID namespace.
+bool HeldByALiveRun(int directory, const char* name) {
+  const int fd =
+      openat(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return true;  // not ours to judge: left alone
+  struct stat st;
+  const bool held = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+                    flock(fd, LOCK_EX | LOCK_NB) != 0;
+  close(fd);
+  return held;
 }
 
 // A file without a name in `directory`, or -1 where the system or the file
@@ -125,15 +119,9 @@ int CreateUnnamed(const std::string& directory) {
 #endif
 }
 
-// Creates a new named temporary in `directory` with the permissions a plain
-// create would give, so the umask applies.
-int CreateNamed(const std::string& directory, std::string* temp_path) {
-  for (;;) {
-    *temp_path = FreshTemporaryName(directory);
-    const int fd =
-        open(temp_path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
+// Takes the lock that marks a file of the tool's own as a live run's.
+void HoldAsOurs(int fd) {
+  if (fd >= 0) flock(fd, LOCK_EX | LOCK_NB);
 }
 
 // Removes a registered temporary and forgets it, as one step for an
@@ -165,10 +153,6 @@ bool CannotExchange(int error) {
   return error == EINVAL || error == ENOSYS || error == ENOTSUP;
 }
 
-}  // namespace
-
-void AllowUnnamedTemporaries(bool allowed) { unnamed_allowed = allowed; }
-
 // Another run that commits into the same directory at the same time (an IDE
 // and a terminal) waits for this one: the files of each commit are put in
 // place together, not interleaved with the other's. The lock goes with the
@@ -193,6 +177,54 @@ class CommitLock {
   int fd_;
 };
 
+// A run's leftovers go with the next run that writes into the same folder,
+// once per folder (known by what it is, however it is named, and by when it
+// was made, since a folder's number may be given again to a new one), under
+// the folder's commit lock, so that no commit is under way there meanwhile.
+void RemoveLeftoversIn(const std::string& directory) {
+  const char* name = directory.empty() ? "." : directory.c_str();
+  struct statx st;
+  if (statx(AT_FDCWD, name, 0, STATX_INO | STATX_BTIME, &st) != 0) return;
+  const auto when = (st.stx_mask & STATX_BTIME)
+                        ? std::uint64_t(st.stx_btime.tv_sec) * 1000000000 +
+                              st.stx_btime.tv_nsec
+                        : 0;
+  static std::set<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>>
+      cleaned;
+  const std::uint64_t device =
+      (std::uint64_t{st.stx_dev_major} << 32) | st.stx_dev_minor;
+  if (!cleaned.insert({device, st.stx_ino, when}).second) return;
+  const CommitLock lock(directory);
+  DIR* dir = opendir(name);
+  if (dir == nullptr) return;
+  while (const dirent* entry = readdir(dir)) {
+    if (IsToolsOwn(entry->d_name) &&
+        !HeldByALiveRun(dirfd(dir), entry->d_name)) {
+      unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+  }
+  closedir(dir);
+}
+
+// Creates a new named temporary in `directory` with the permissions a plain
+// create would give, so the umask applies; held as a live run's from the
+// first moment, under the folder's commit lock, so that no sweep takes it
+// for a leftover.
+int CreateNamed(const std::string& directory, std::string* temp_path) {
+  const CommitLock lock(directory);
+  for (;;) {
+    *temp_path = FreshTemporaryName(directory);
+    const int fd =
+        open(temp_path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    HoldAsOurs(fd);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+}
+
+}  // namespace
+
+void AllowUnnamedTemporaries(bool allowed) { unnamed_allowed = allowed; }
+
 void OutputFile::CommitTogether(const std::vector<CommitItem>& items) {
   std::vector<OutputFile*> files;
   std::vector<OutputFile*> list;  // the record first
@@ -204,11 +236,11 @@ void OutputFile::CommitTogether(const std::vector<CommitItem>& items) {
   for (OutputFile* file : list) {
     if (!file->through_) files.push_back(file);
   }
-  // The outputs' directory: the last file's, the one a build looks at.
-  const CommitLock lock(files.empty() ? std::string()
-                                      : DirectoryPrefix(files.back()->path_));
   StartCommitSteps();
   {
+    // The outputs' directory: the last file's, the one a build looks at.
+    const CommitLock lock(files.empty() ? std::string()
+                                        : DirectoryPrefix(files.back()->path_));
     const DeferInterrupts deferred;
     for (OutputFile* file : files) file->Name();
     for (const OutputFile* file : files) file->CheckReplaceable();
@@ -220,8 +252,8 @@ void OutputFile::CommitTogether(const std::vector<CommitItem>& items) {
       throw;
     }
     for (OutputFile* file : files) file->Finish();
+    for (OutputFile* file : files) file->LetGoOfEarlier();
   }
-  for (OutputFile* file : files) file->LetGoOfEarlier();
   // A device or a pipe takes the bytes as they come and cannot take them
   // back: it is written once everything else is in place.
   for (OutputFile* file : list) {
@@ -250,6 +282,7 @@ OutputFile::OutputFile(std::string path) : path_(FinalTarget(path)) {
   const std::string directory = DirectoryPrefix(path_);
   RemoveLeftoversIn(directory);
   handle_ = CreateUnnamed(directory);
+  HoldAsOurs(Fd(handle_));
   vanishes_ = Fd(handle_) >= 0;
   if (!vanishes_) {
     // Any failure here is met again, with its own message, by the named
@@ -326,6 +359,9 @@ void OutputFile::Name() {
     RegisterTemporary(temp_path_);
   }
   handle_ = -1;
+  // The lock that marks it as ours stays with a second descriptor until the
+  // commit ends.
+  lock_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (close(fd) != 0) ThrowLastError(path_);
   earlier_ = HoldFile(path_);
 }
@@ -393,6 +429,8 @@ void OutputFile::Finish() {
 void OutputFile::LetGoOfEarlier() {
   if (Fd(earlier_) >= 0) close(Fd(earlier_));
   earlier_ = -1;
+  if (Fd(lock_) >= 0) close(Fd(lock_));
+  lock_ = -1;
 }
 
 // Opened as a shell's redirection opens it: a FIFO waits for its reader.

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -288,7 +289,11 @@ TEST(OutputFile, ReplacedTargetsAreLetGoOfAfterTheCommit) {
 // What a killed run left in the middle of its commit (a temporary with a
 // name, or an earlier output under a temporary's name) goes with the next
 // run that writes there; a name of a running process stays.
-TEST(OutputFile, TheLeftoversOfRunsThatEndedGoWithTheNextRun) {
+// A file of the tool's own that no live run holds a lock on is a leftover,
+// whatever process made it: one of an ended process, and one named after a
+// process that runs (PID 1, as a container's entry point is) but holds
+// nothing, go; one a live run holds stays, and so does a name not the tool's.
+TEST(OutputFile, LeftoversNoLiveRunHoldsGoWithTheNextRun) {
   TempDir dir;
   const pid_t ended = [] {
     const pid_t child = fork();
@@ -297,15 +302,20 @@ TEST(OutputFile, TheLeftoversOfRunsThatEndedGoWithTheNextRun) {
     return child;
   }();
   const std::string dead = ".plenkart-" + std::to_string(ended) + "-0.tmp";
-  const std::string alive = ".plenkart-1-0.tmp";  // init runs
+  const std::string unheld = ".plenkart-1-0.tmp";
+  const std::string held = ".plenkart-" + std::to_string(getpid()) + "-99.tmp";
   dir.Write(dead, "left");
-  dir.Write(alive, "held");
+  dir.Write(unheld, "left by PID 1 of a container");
+  dir.Write(held, "a live run's");
   dir.Write(".plenkart-x-0.tmp", "not ours");
+  const int lock = open(dir.Path(held).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
   {
     OutputFile a(dir.Path("a.bin"));
     OutputFile::CommitTogether({&a});
   }
-  EXPECT_EQ(dir.ListNames(), ".plenkart-1-0.tmp .plenkart-x-0.tmp a.bin");
+  close(lock);
+  EXPECT_EQ(dir.ListNames(), held + " .plenkart-x-0.tmp a.bin");
 }
 
 TEST(OutputFile, ANameWithANulByteIsRefused) {

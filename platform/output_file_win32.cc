@@ -7,6 +7,7 @@
 
 #include "platform/failure.h"
 #include "platform/file_error.h"
+#include "platform/file_identity.h"
 #include "platform/full_disk_seam.h"
 #include "platform/interrupt.h"
 #include "platform/output_file.h"
@@ -122,9 +123,12 @@ DWORD MakerOf(const wchar_t* name) {
 // directory, before this process makes any there. A file another process
 // still holds for deletion cannot be opened and stays.
 void RemoveLeftoversIn(const std::string& directory) {
-  static std::set<std::wstring> cleaned;
+  // Folders known by what they are, however they are named (".", a
+  // trailing backslash, another case, another drive mapped to them).
+  static std::set<std::pair<std::uint64_t, std::uint64_t>> cleaned;
+  const std::optional<FileId> id = ExistingFileId(directory);
+  if (!id || !cleaned.insert({id->volume, id->file}).second) return;
   const std::wstring folder = WideName(directory.empty() ? "." : directory);
-  if (!cleaned.insert(FullName(folder)).second) return;
   std::wstring pattern = folder;
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') {
     pattern += L'\\';
