@@ -1,6 +1,20 @@
 #include "driver/options.h"
 
+#include <optional>
+
 namespace {
+
+// A whole number from 0 to `most`, or none.
+std::optional<int> SmallNumber(const std::string& text, int most) {
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value > most) return std::nullopt;
+  return value;
+}
 
 // The value of an option that takes one: after "=", or the next argument.
 bool TakeValue(const std::vector<std::string>& arguments, std::size_t& i,
@@ -58,6 +72,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.options.png = true;
     } else if (argument == "--pascal-arrays") {
       line.options.pascal_arrays = true;
+    } else if (argument == "--power-of-two") {
+      line.options.layout.power_of_two = true;
+    } else if (name == "--padding" || name == "--extrude") {
+      std::string value;
+      TakeValue(arguments, i, equals, &value);
+      const std::optional<int> number = SmallNumber(value, kMaxPadding);
+      if (!number) {
+        return usage(name + " takes a number of pixels from 0 to " +
+                     std::to_string(kMaxPadding) + ", not \"" + value + "\"");
+      }
+      (name == "--padding" ? line.options.layout.padding
+                           : line.options.layout.extrude) = *number;
     } else if (name == "--depfile") {
       if (!TakeValue(arguments, i, equals, &line.options.dependency_file)) {
         return usage("--depfile needs a file name");
@@ -73,6 +99,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else {
       return usage("unknown option " + argument);
     }
+  }
+  if (line.options.layout.extrude > line.options.layout.padding) {
+    return usage("--extrude " + std::to_string(line.options.layout.extrude) +
+                 " reaches past --padding " +
+                 std::to_string(line.options.layout.padding) +
+                 ": the edges are repeated into the gap between cels");
   }
   if (line.merge_files.size() != 1) {
     return usage("one merge file is needed, and " +

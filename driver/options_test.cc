@@ -16,9 +16,19 @@
 namespace {
 
 // The options --help lists, each at the start of its lines.
-const char* const kOptions[] = {
-    "--output-dir DIR", "--depfile FILE",  "--strict",   "--alpha",   "--png",
-    "--json FILE",      "--pascal-arrays", "-h, --help", "--version", "--"};
+const char* const kOptions[] = {"--output-dir DIR",
+                                "--depfile FILE",
+                                "--strict",
+                                "--alpha",
+                                "--png",
+                                "--json FILE",
+                                "--pascal-arrays",
+                                "--padding N",
+                                "--extrude N",
+                                "--power-of-two",
+                                "-h, --help",
+                                "--version",
+                                "--"};
 
 // The usage text, then every option with what it does, in lines of CR LF
 // that a console 80 columns wide shows whole.
@@ -103,6 +113,23 @@ TEST(Options, AsConsoleToolsHaveThem) {
        Problem("--output-dir needs a directory"),
        2},
       {{"m.mrg", "--json"}, usage, Problem("--json needs a file name"), 2},
+      {{"--padding", "65", "m.mrg"},
+       usage,
+       Problem("--padding takes a number of pixels from 0 to 64, not \"65\""),
+       2},
+      {{"--padding=-1", "m.mrg"},
+       usage,
+       Problem("--padding takes a number of pixels from 0 to 64, not \"-1\""),
+       2},
+      {{"--extrude", "x", "m.mrg"},
+       usage,
+       Problem("--extrude takes a number of pixels from 0 to 64, not \"x\""),
+       2},
+      {{"--padding", "2", "--extrude", "3", "m.mrg"},
+       usage,
+       Problem("--extrude 3 reaches past --padding 2: the edges are repeated "
+               "into the gap between cels"),
+       2},
       {{"--strict"},
        usage,
        Problem("one merge file is needed, and 0 are given"),

@@ -62,6 +62,16 @@ void PrintOptions(std::ostream& out) {
   WriteLine(out,
             "                    strip's count of cels and array of their "
             "rectangles");
+  WriteLine(out,
+            "  --padding N       N pixels (0 to 64) between cels, between "
+            "strips and round");
+  WriteLine(out, "                    the sheet, black or transparent");
+  WriteLine(out,
+            "  --extrude N       each cel's edge pixels repeated N times into "
+            "the padding");
+  WriteLine(out,
+            "  --power-of-two    the sheet's sides rounded up to powers of "
+            "two");
   WriteLine(out, "  -h, --help        print this text");
   WriteLine(out, "  --version         print the version line");
   WriteLine(out, "  --                end the options");

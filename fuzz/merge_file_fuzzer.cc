@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/fuzz_dir.h"
 #include "merge/merge_file_text.h"
@@ -65,13 +66,22 @@ std::string CelRow(const std::string& file, int width, int height, int y) {
 }
 
 std::string Composed(const TMerge& merge) {
+  // The strips' sizes, worked out here: the widths added, the tallest.
   std::int64_t width = 0, height = 0;
+  std::vector<std::int64_t> heights;
   for (const auto& strip : merge.Strips()) {
-    width = std::max(width, strip->Width());
-    height += strip->Height();
+    std::int64_t strip_width = 0, tallest = 0;
+    for (const auto& cel : strip->StripImages()) {
+      strip_width += cel->Width();
+      tallest = std::max<std::int64_t>(tallest, cel->Height());
+    }
+    width = std::max(width, strip_width);
+    height += tallest;
+    heights.push_back(tallest);
   }
   std::string image(std::size_t(width * height * 3), '\0');
   std::int64_t top = 0;
+  std::size_t s = 0;
   for (const auto& strip : merge.Strips()) {
     std::int64_t left = 0;
     for (const auto& cel : strip->StripImages()) {
@@ -83,7 +93,7 @@ std::string Composed(const TMerge& merge) {
       }
       left += cel->Width();
     }
-    top += strip->Height();
+    top += heights[s++];
   }
   return image;
 }

@@ -10,7 +10,7 @@ std::vector<FileRange> BandRanges(const Layout& layout,
       [&](const PlacedStrip& strip, const RowsInBand&) {
         for (const PlacedCel& placed : strip.cels) {
           const auto rows =
-              RowsInsideBand(strip.area.top, placed.cel->Height(), band);
+              RowsInsideBand(placed.area.top, placed.area.height, band);
           if (!rows) continue;
           if (std::optional<FileRange> range =
                   placed.cel->StoredRange(static_cast<int>(rows->first),

@@ -29,18 +29,18 @@ struct RowsInBand {
 std::optional<RowsInBand> RowsInsideBand(std::int64_t top, std::int64_t height,
                                          const Band& band);
 
-/// Calls `visit(strip, rows)` for every strip of `layout` with rows inside
-/// `band`, top to bottom, `rows` being the strip's rows there. Bands come top
-/// to bottom, so strips wholly above this one are passed over for good by
-/// advancing `first_strip`.
+/// Calls `visit(strip, rows)` for every strip of `layout` that paints rows
+/// inside `band` (its cels, their extrusion included), top to bottom, `rows`
+/// being those rows. Bands come top to bottom, so strips wholly above this
+/// one are passed over for good by advancing `first_strip`.
 template <typename Visit>
 void ForEachStripInBand(const Layout& layout, std::size_t& first_strip,
                         const Band& band, Visit visit) {
   for (std::size_t s = first_strip; s < layout.strips.size(); ++s) {
     const PlacedStrip& strip = layout.strips[s];
-    if (strip.area.top >= band.top + band.rows) break;
-    const std::optional<RowsInBand> rows =
-        RowsInsideBand(strip.area.top, strip.area.height, band);
+    if (strip.paint_top >= band.top + band.rows) break;
+    const std::optional<RowsInBand> rows = RowsInsideBand(
+        strip.paint_top, strip.paint_bottom - strip.paint_top, band);
     if (!rows) {
       if (s == first_strip) ++first_strip;  // above the band
       continue;

@@ -126,7 +126,7 @@ std::string JsonAtlasText(const Layout& layout, const AtlasSheet& sheet) {
     std::string list;
     for (std::size_t c = 0; c < strip.cels.size(); ++c) {
       const PlacedCel& placed = strip.cels[c];
-      const Rectangle area = CelArea(strip, placed);
+      const Rectangle area = placed.area;
       const Rectangle own{0, 0, area.width, area.height};
       if (!frames.empty()) frames += ",\n";
       frames += "    " + JsonString(frame_key(s, c)) +

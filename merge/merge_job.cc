@@ -238,8 +238,7 @@ void TMerge::CheckStrictly(std::string_view line, int line_number,
     what = "strip \"" + directive->value + "\"";
   } else if (directive->token == Directive::Token::kCel && !strips_.empty()) {
     const TStrip& strip = *strips_.back();
-    stem = UpperCase(strip.Name()) + "_CEL_" +
-           std::to_string(strip.StripImages().size());
+    stem = UpperCase(CelStem(strip.Name(), strip.StripImages().size()));
     what = "this cel";
   } else {
     return;
@@ -278,15 +277,24 @@ void TMerge::CheckStripHasCels() {
 }
 
 void TMerge::DoMerge() {
-  Layout layout = LayOut(strips_);
-  if (layout.width > kMaxMergedSide || layout.height > kMaxMergedSide) {
+  Layout layout = LayOut(strips_, options_.layout);
+  const std::int64_t limit =
+      options_.layout.power_of_two ? kMaxPowerOfTwoSide : kMaxMergedSide;
+  if (layout.width > limit || layout.height > limit) {
     const std::string size =
         std::to_string(layout.width) + " x " + std::to_string(layout.height);
+    const std::string most =
+        std::to_string(limit) + " x " + std::to_string(limit);
     throw Failure(
-        "Merged Image too large (" + size + "), the limit is 65535 x 65535 !",
+        "Merged Image too large (" + size + "), the limit is " + most + " !",
         "",
-        "the strips make an image of " + size +
-            " pixels, where a TGA holds at most 65535 x 65535");
+        options_.layout.power_of_two
+            ? "the strips make an image of " + size +
+                  " pixels with its sides rounded up to powers of two, where "
+                  "the largest a TGA or this tool's PNG holds is " +
+                  most
+            : "the strips make an image of " + size +
+                  " pixels, where a TGA holds at most " + most);
   }
   if (options_.png && (layout.width == 0 || layout.height == 0)) {
     const std::string size =
@@ -327,8 +335,7 @@ void TMerge::DoMerge() {
     include_file->Add(name, strip.area);
     int cel_number = 0;
     for (const PlacedCel& cel : strip.cels) {
-      include_file->Add(name + "_CEL_" + std::to_string(cel_number++),
-                        CelArea(strip, cel));
+      include_file->Add(CelStem(name, cel_number++), cel.area);
     }
   }
   if (options_.pascal_arrays) {

@@ -21,8 +21,12 @@
 #include "platform/file_identity.h"
 #include "platform/output_file.h"
 
-/// The largest side a TGA header can store.
+/// The largest side a TGA header can store, and the largest power of two
+/// among those sides.
 inline constexpr std::int64_t kMaxMergedSide = 65535;
+inline constexpr std::int64_t kMaxPowerOfTwoSide = 32768;
+/// The largest padding and extrusion.
+inline constexpr int kMaxPadding = 64;
 /// Bytes of small cels' pixels kept in memory between loading and saving.
 inline constexpr std::size_t kKeptPixelBytes = std::size_t{4} << 20;
 /// Cel files kept open from one band to the next, at the least.
@@ -51,6 +55,9 @@ struct MergeOptions {
   /// The include file also gives the sheet's size, each strip's number of
   /// cels and its cels' rectangles as an array.
   bool pascal_arrays = false;
+  /// Gaps between the cels, their edges repeated into them, and sides of
+  /// powers of two.
+  LayoutRule layout;
 };
 
 /// One run of the tool: the strips read from a merge file, their layout, and

@@ -50,7 +50,7 @@ std::string PascalArrays(const Layout& layout, std::string_view base_name) {
             std::to_string(strip.cels.size() - 1) + "] of TSheetRect = (" +
             kLineEnd;
     for (std::size_t c = 0; c < strip.cels.size(); ++c) {
-      const Rectangle r = CelArea(strip, strip.cels[c]);
+      const Rectangle r = strip.cels[c].area;
       text += std::string(kIndent) + "  (Left: " + std::to_string(r.left) +
               "; Top: " + std::to_string(r.top) +
               "; Width: " + std::to_string(r.width) +

@@ -3,7 +3,10 @@
 // Chromium; every frame drawn by its name at its size, its pixels read back
 // and compared with the cel's; every strip played as an animation, by its
 // `animations` entry (PixiJS) and by frame names (Phaser's
-// generateFrameNames), each frame compared again.
+// generateFrameNames), each frame compared again. And a padded, extruded
+// sheet drawn by PixiJS scaled 2.5 times with linear filtering, where no
+// frame may show a neighbour's colour at its edge (as the same cels flush
+// do).
 //
 // Usage: node engine_test.mjs PLENKART
 // Exits 77 (skipped) where no Chromium is found (on PATH, or named by
@@ -95,6 +98,36 @@ for (const [name, cels] of strips) {
 }
 fs.writeFileSync(path.join(work, 'm.mrg'), merge);
 execFileSync(tool, ['--png', '--json', 'm.json', 'm.mrg'], { cwd: work });
+
+// Cels of one flat colour each, unlike their neighbours in at least a channel
+// another leaves at 0, on a sheet padded and extruded, and on one flush: drawn
+// scaled with linear filtering, the first must show no neighbour's colour at
+// any frame's edge, and the second (the check's own control) must.
+const flat = [[[255, 0, 0], [0, 255, 0], [0, 0, 255]], [[255, 255, 0], [255, 0, 255], [0, 255, 255]]];
+let flatMerge = '';
+const flatColours = {};
+flat.forEach((strip, s) => {
+  flatMerge += `$STRIP = f${s}\n`;
+  strip.forEach((rgb, i) => {
+    const header = Buffer.alloc(18);
+    header[2] = 2;
+    header.writeUInt16LE(4, 12);
+    header.writeUInt16LE(4, 14);
+    header[16] = 24;
+    header[17] = 0x20;
+    const pixels = Buffer.alloc(4 * 4 * 3);
+    for (let p = 0; p < 16; ++p) pixels.set([rgb[2], rgb[1], rgb[0]], p * 3);
+    fs.writeFileSync(path.join(work, `flat${s}${i}.tga`), Buffer.concat([header, pixels]));
+    flatMerge += `$CEL = flat${s}${i}.tga\n`;
+    flatColours[`f${s}_${i}`] = rgb;
+  });
+});
+fs.writeFileSync(path.join(work, 'pad.mrg'), flatMerge);
+fs.writeFileSync(path.join(work, 'flush.mrg'), flatMerge);
+execFileSync(tool, ['--png', '--alpha', '--padding', '2', '--extrude', '2', '--json', 'pad.json',
+                    'pad.mrg'], { cwd: work });
+execFileSync(tool, ['--png', '--alpha', '--json', 'flush.json', 'flush.mrg'], { cwd: work });
+fs.writeFileSync(path.join(work, 'flat.json'), JSON.stringify(flatColours));
 fs.writeFileSync(path.join(work, 'expected.json'), JSON.stringify({ expected, animations }));
 
 // The page's own code, shared by both engines: how drawn pixels compare.
@@ -116,7 +149,7 @@ function differs(pixels, frame) {
 
 const pages = {
   'pixi.html': `<!doctype html><body><script type="module">
-import { Application, Assets, Sprite, AnimatedSprite } from '/node_modules/pixi.js/dist/pixi.min.mjs';
+import { Application, Assets, Container, Sprite, AnimatedSprite } from '/node_modules/pixi.js/dist/pixi.min.mjs';
 ${common}
 const lines = [];
 try {
@@ -130,6 +163,31 @@ try {
     const why = got.width !== frame.w || got.height !== frame.h
         ? 'drawn ' + got.width + ' x ' + got.height : differs(got.pixels, frame);
     lines.push('frame ' + name + ' ' + frame.w + 'x' + frame.h + ': ' + (why || 'ok'));
+  }
+  // Each flat frame scaled 2.5 times with linear filtering: which show a
+  // colour in a channel their own leaves at 0.
+  const colours = await (await fetch('flat.json')).json();
+  for (const atlas of ['pad.json', 'flush.json']) {
+    const flatSheet = await Assets.load(atlas);
+    const bleeding = [];
+    for (const [name, rgb] of Object.entries(colours)) {
+      const texture = flatSheet.textures[name];
+      texture.source.scaleMode = 'linear';
+      const sprite = new Sprite(texture);
+      sprite.scale.set(2.5);
+      // Held by a container, so that its scale counts in what is drawn.
+      const holder = new Container();
+      holder.addChild(sprite);
+      const got = app.renderer.extract.pixels(holder).pixels;
+      for (let i = 0; i < got.length; i += 4) {
+        if (got[i + 3] === 0) continue;
+        if ([0, 1, 2].some(c => rgb[c] === 0 && got[i + c] > 8)) {
+          bleeding.push(name);
+          break;
+        }
+      }
+    }
+    lines.push('scaled 2.5 x, linear, ' + atlas + ': ' + (bleeding.length ? 'a neighbour shows in ' + bleeding.join(' ') : 'no neighbour shows'));
   }
   for (const [strip, names] of Object.entries(animations)) {
     const textures = sheet.animations[strip];
@@ -239,11 +297,17 @@ try {
     await tab.goto(base + page);
     await tab.waitForFunction(() => window.result !== undefined, null, { timeout: 60000 });
     const lines = await tab.evaluate(() => window.result);
-    const wanted = Object.keys(expected).length +
+    const scaled = engine === 'PixiJS' ? 2 : 0;
+    const wanted = Object.keys(expected).length + scaled +
         Object.values(animations).reduce((n, a) => n + a.length, 0);
     for (const line of lines.concat(errors)) {
       console.log(engine + ': ' + line);
-      if (!line.endsWith(': ok')) ++failures;
+      // The padded and extruded sheet shows no neighbour; the flush one, its
+      // control, does, or the check sees nothing.
+      const ok = !line.startsWith('scaled') ? line.endsWith(': ok')
+          : line.includes('pad.json') ? line.endsWith('no neighbour shows')
+          : line.includes('a neighbour shows');
+      if (!ok) ++failures;
     }
     if (lines.length !== wanted) {
       console.log(engine + ': ' + lines.length + ' lines, where ' + wanted + ' were due');
