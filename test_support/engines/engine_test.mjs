@@ -20,7 +20,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const tool = process.argv[2];
+const tool = path.resolve(process.argv[2]);
 
 function findChromium() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
