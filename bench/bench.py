@@ -10,6 +10,7 @@ Usage: bench/bench.py [--build DIR] [--runs N] [--sets big,tiny,mixed,huge]
        [--no-peers] [--dir DIR] [--disk-dir DIR] [--before BINARY]
        [--wine BUILD_WIN_DIR [--wine-before EXE] [--wine-replace]] [--cold [--cold-fresh]]
        [--inherited N] [--alpha [--rle]] [--png [--cores N] [--noise]]
+       [--with OPTIONS]
 
 --before times an earlier build of the tool in the same rounds.
 
@@ -25,6 +26,9 @@ memory and the size of what each wrote; the cels are drawn sprites (an
 ellipse of a posterized gradient with an outline, on black), or with --noise
 the random pixels of the other modes. --cores N runs every runner on the
 first N processors (taskset).
+
+--with "OPTIONS" times the tool with those options (say --padding 2
+--extrude 1) beside the same runs without them, on the same workloads.
 
 --inherited N times the tool (and the build given by --before) started with
 N descriptors inherited from whoever starts it (a build tool, an IDE) beside
@@ -281,6 +285,32 @@ def magick_command(layout, strips, output='TGA:magick.tga'):
     if output.startswith('PNG'):
         return args + ['-append', output]
     return args + ['-append', '-type', 'TrueColor', '-compress', 'None', output]
+
+
+def with_main(options):
+    """The tool with the options of --with beside the same runs without them,
+    on the same workloads: what the options cost."""
+    tool = os.path.join(options.build, 'plenkart')
+    extra = options.with_options.split()
+    print('| set | cels | runner | median s | peak MiB | with/without |')
+    print('|---|---|---|---|---|---|')
+    for name in options.sets.split(','):
+        with tempfile.TemporaryDirectory(prefix='plenkart-bench-', dir=options.dir) as directory:
+            width, height, layout = write_workload(directory, sets()[name], seed=len(name))
+            check(directory, tool, width, height)
+            runners = {'plenkart': [tool, 'job.mrg'],
+                       'plenkart ' + options.with_options: [tool] + extra + ['job.mrg']}
+            samples = {r: [] for r in runners}
+            shuffle = random.Random(len(name))
+            for _ in range(options.runs):
+                for runner in shuffle.sample(list(runners), len(runners)):
+                    samples[runner].append(timed(runners[runner], directory))
+            medians = {r: statistics.median(x[0] for x in v) for r, v in samples.items()}
+            for runner in runners:
+                ratio = '' if runner == 'plenkart' else '%.2f' % (medians[runner] / medians['plenkart'])
+                print('| %s | %d | %s | %.4f | %.0f | %s |' % (
+                    name, len(cel_names(layout)), runner, medians[runner],
+                    max(x[1] for x in samples[runner]) / 1024, ratio), flush=True)
 
 
 def png_main(options):
@@ -572,6 +602,8 @@ def main():
                         help='time the tool making the 32-bit sheet (--alpha)')
     parser.add_argument('--rle', action='store_true',
                         help='write the cels run-length encoded (with --alpha)')
+    parser.add_argument('--with', dest='with_options',
+                        help='time the tool with these options beside it without them')
     parser.add_argument('--png', action='store_true',
                         help='time the PNG sheet against Pillow and ImageMagick saving PNG')
     parser.add_argument('--cores', type=int, default=0,
@@ -581,6 +613,8 @@ def main():
     parser.add_argument('--inherited', type=int, default=0,
                         help='time runs that inherit this many more descriptors')
     options = parser.parse_args()
+    if options.with_options:
+        return with_main(options)
     if options.png:
         return png_main(options)
     if options.inherited:

@@ -3,7 +3,11 @@
 #include <algorithm>
 
 CelFile OpenCelFile(const std::string& name, InputFileCache& files) {
-  CelFile cel{name, files.OpenUncached(name), {}, 0};
+  // The first bytes are not set before they are read: a cel is opened per
+  // $CEL line, and many are small.
+  CelFile cel;
+  cel.name = name;
+  cel.file = files.OpenUncached(name);
   InputFile& file = *cel.file;
   cel.first_size = file.ReadUpTo(
       cel.first.data(),

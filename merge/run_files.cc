@@ -79,7 +79,7 @@ void RunFiles::AddMergeFile(const std::string& name, const FileId& read_as) {
 
 void RunFiles::AddCel(const std::string& name, int line,
                       const FileId& read_as) {
-  files_.push_back({FileRole::kCel, name, {"", "", line}, read_as, "", ""});
+  cels_.push_back({name, line, read_as});
 }
 
 void RunFiles::AddNamedOutput(FileRole role, const std::string& name,
@@ -122,13 +122,13 @@ void RunFiles::CheckAgainstMergeFile() const {
 }
 
 void RunFiles::CheckAgainstLastCel() const {
-  const RunFile& cel = files_.back();
+  const CelRead& cel = cels_.back();
   for (const RunFile& output : files_) {
     if (!NamedByOption(output)) continue;
     const std::optional<FileIdentity> identity = FileIdentity::Of(output.name);
     if (identity && identity->Is(cel.read_as)) {
-      ThrowAtLine(Subject(output) + " is the cel " + cel.name + " !",
-                  cel.origin.line, cel.name,
+      ThrowAtLine(Subject(output) + " is the cel " + cel.name + " !", cel.line,
+                  cel.name,
                   What(output.role) + " " + output.origin.option + " " +
                       output.name +
                       " would replace this cel: " + Advice(output));
@@ -160,15 +160,16 @@ void RunFiles::CheckOutputs() const {
                           What(output->role) + ": " + Advice(*named));
       }
     }
-    for (const RunFile& input : files_) {
-      if (IsOutput(input.role) || !identity.Is(input.read_as)) continue;
-      if (input.role == FileRole::kMergeFile) {
-        throw Failure(Subject(*output) + " is the merge file !", output->name,
-                      What(output->role) + " would replace the merge file " +
-                          input.name + ": " + Advice(*output));
-      }
-      ThrowAtLine(Subject(*output) + " is the cel " + input.name + " !",
-                  input.origin.line, input.name,
+    const RunFile* merge_file = Find(FileRole::kMergeFile);
+    if (identity.Is(merge_file->read_as)) {
+      throw Failure(Subject(*output) + " is the merge file !", output->name,
+                    What(output->role) + " would replace the merge file " +
+                        merge_file->name + ": " + Advice(*output));
+    }
+    for (const CelRead& cel : cels_) {
+      if (!identity.Is(cel.read_as)) continue;
+      ThrowAtLine(Subject(*output) + " is the cel " + cel.name + " !", cel.line,
+                  cel.name,
                   What(output->role) + " " + output->name +
                       " would replace this cel: " + Advice(*output));
     }
@@ -200,9 +201,11 @@ std::vector<std::string> RunFiles::Targets() const {
 std::vector<std::string> RunFiles::Prerequisites() const {
   std::vector<std::string> names;
   std::unordered_set<std::string_view> named;
-  for (const RunFile& file : files_) {
-    if (IsOutput(file.role)) continue;
-    if (named.insert(file.name).second) names.push_back(file.name);
+  const std::string& merge_file = Find(FileRole::kMergeFile)->name;
+  names.push_back(merge_file);
+  named.insert(merge_file);
+  for (const CelRead& cel : cels_) {
+    if (named.insert(cel.name).second) names.push_back(cel.name);
   }
   return names;
 }
@@ -224,10 +227,8 @@ FailureSource RunFiles::SourceOf(const std::string& file, int loading_line,
     }
     // A cel, at the first line that names it; an output in the folder the
     // merge file's $OUTPUTDIR line names.
-    for (const RunFile& named : files_) {
-      if (named.role == FileRole::kCel && named.name == file) {
-        return {merge_name, named.origin.line, merge_name};
-      }
+    for (const CelRead& cel : cels_) {
+      if (cel.name == file) return {merge_name, cel.line, merge_name};
     }
     for (const RunFile& output : files_) {
       if (IsOutput(output.role) && output.origin.option.empty() &&

@@ -45,6 +45,14 @@ struct RunFile {
   std::string folder;  // an output's named after the merge file: its folder
 };
 
+/// A cel as the run read it: its name, the line naming it, and the file its
+/// handle read. Kept per cel, so as small as that.
+struct CelRead {
+  std::string name;
+  int line;
+  FileId read_as;
+};
+
 /// The files a run reads and writes, one table: for each its role, its name
 /// and where the name came from. The checks that no output takes the place
 /// of another file of the run, the source a failure is told against, the
@@ -77,7 +85,6 @@ class RunFiles {
   void CheckOutputs() const;
 
   const RunFile* Find(FileRole role) const;
-  const std::vector<RunFile>& Files() const { return files_; }
   /// The outputs the dependency file names as its targets, in order.
   std::vector<std::string> Targets() const;
   /// The files it names as what they are made from: the merge file, then
@@ -91,7 +98,8 @@ class RunFiles {
                          const std::string& merge_file) const;
 
  private:
-  std::vector<RunFile> files_;  // inputs in the order read, then outputs
+  std::vector<RunFile> files_;  // the merge file, then the outputs
+  std::vector<CelRead> cels_;   // in the order read
 };
 
 /// The roles of a run's outputs in the order of the commit: the dependency
