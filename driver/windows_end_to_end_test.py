@@ -759,7 +759,7 @@ def png_file(width, height, seed):
 def png_cases(run, top):
     """PNG cels of several kinds (one too large to keep, so read band by band
     from the file) beside a TGA cel, into a PNG sheet with and without alpha
-    and a 32-bit TGA: the Linux build's bytes."""
+    and a 32-bit TGA, also padded and extruded: the Linux build's bytes."""
     suite = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'testdata', 'png',
                          'pngsuite')
     picked = ['basi6a16.png', 'basn3p02.png', 'tbrn2c08.png', 'basi0g04.png', 'f04n2c08.png']
@@ -775,7 +775,10 @@ def png_cases(run, top):
     w, l = os.path.join(top, 'png win'), os.path.join(top, 'png linux')
     for options, image in ((['--png'], 'PNG'), (['--png', '--alpha'], 'PNG'),
                            (['--alpha'], 'TGA'),
-                           (['--png', '--json', 'm.json', '--pascal-arrays'], 'PNG')):
+                           (['--png', '--json', 'm.json', '--pascal-arrays'], 'PNG'),
+                           (['--alpha', '--padding', '2', '--extrude', '1'], 'TGA'),
+                           (['--png', '--alpha', '--padding', '3', '--extrude', '2',
+                             '--power-of-two', '--json', 'm.json'], 'PNG')):
         what = ' '.join(options)
         out, status = run.wine(options + ['m.mrg'], w)
         linux(run, options + ['m.mrg'], l)
