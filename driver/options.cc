@@ -72,6 +72,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.options.png = true;
     } else if (argument == "--pascal-arrays") {
       line.options.pascal_arrays = true;
+    } else if (argument == "--keep-unchanged") {
+      line.options.keep_unchanged = true;
+    } else if (argument == "--list-cels") {
+      line.options.list_cels = true;
     } else if (argument == "--power-of-two") {
       line.options.layout.power_of_two = true;
     } else if (name == "--padding" || name == "--extrude") {

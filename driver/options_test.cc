@@ -26,6 +26,8 @@ const char* const kOptions[] = {"--output-dir DIR",
                                 "--padding N",
                                 "--extrude N",
                                 "--power-of-two",
+                                "--keep-unchanged",
+                                "--list-cels",
                                 "-h, --help",
                                 "--version",
                                 "--"};

@@ -5,14 +5,25 @@ Usage: readme_test.py PLENKART BUILD_DIR KIND
 
 KIND is one of
   make, ninja, cmake-ninja, cmake-make
-      the README's make, ninja or CMake block, pasted into a fresh folder
-      holding the example's merge file and cels and no output folder: the
-      first build makes the sheet, a build with nothing changed runs nothing,
-      a changed cel or merge file makes it again, and a cel dropped together
-      with its file stops no build. CMake's two generators also build one
-      source folder side by side without making each other's sheet again.
+      the README's make, ninja or CMake recipe, pasted into a fresh folder
+      holding the example's merge file and cels and no output folder, and
+      built step by step (outputs deleted and made stale, cels touched,
+      edited, renamed and deleted, strips added and removed), counting the
+      tool's runs at each: each due run once, none other. CMake's two
+      generators also build one source folder side by side without making
+      each other's sheet again.
+  make-keep-unchanged, ninja-keep-unchanged
+      the recipe with --keep-unchanged and a Free Pascal game including the
+      include file: the game is compiled again only when a rectangle changed.
+  make-made-cels, ninja-made-cels
+      the recipe whose build makes the cels from PNGs with ImageMagick, from
+      a clean tree.
+  blocks
+      every shell, make, ninja and CMake block of the README is one of
+      these kinds' (or the first, CI's two commands); a Pascal block is
+      the example program's own lines.
   install, imagemagick, pillow, imagemagick-alpha, pillow-alpha, free-pascal,
-  free-pascal-png
+  free-pascal-png, free-pascal-alpha
       the README's shell block marked <!-- test: KIND -->, run in a scratch
       folder, and what it made checked.
 
@@ -26,6 +37,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -33,22 +45,13 @@ README = os.path.join(ROOT, 'README.md')
 EXAMPLES = os.path.join(ROOT, 'examples')
 
 
-def block(info):
-    """The one fenced block of the README with this info string."""
+def marked_block(name, info='sh'):
+    """The fenced block (```INFO) the README marks <!-- test: NAME -->."""
     text = open(README, encoding='utf-8').read()
-    found = re.findall(r'^```%s\n(.*?)^```$' % re.escape(info), text, re.M | re.S)
+    found = re.findall(r'^<!-- test: %s -->\n```%s\n(.*?)^```$' % (re.escape(name), info),
+                       text, re.M | re.S)
     if len(found) != 1:
-        sys.exit('the README holds %d ```%s blocks, not one' % (len(found), info))
-    return found[0]
-
-
-def marked_block(name):
-    """The shell block the README marks <!-- test: NAME -->."""
-    text = open(README, encoding='utf-8').read()
-    found = re.findall(r'^<!-- test: %s -->\n```sh\n(.*?)^```$' % re.escape(name), text,
-                       re.M | re.S)
-    if len(found) != 1:
-        sys.exit('the README marks %d shell blocks "%s", not one' % (len(found), name))
+        sys.exit('the README marks %d ```%s blocks "%s", not one' % (len(found), info, name))
     return found[0]
 
 
@@ -103,119 +106,294 @@ def later(path):
 
 
 class Counter:
-    """`plenkart` on PATH is a wrapper that counts the runs."""
+    """`plenkart` on PATH is a wrapper that writes down each run, the
+    listings (--list-cels) apart from the merges; so are the other programs
+    named, each run of which counts."""
 
-    def __init__(self, work, tool):
-        self.runs = os.path.join(work, 'runs')
+    def __init__(self, work, tool, others=()):
+        self.log = os.path.join(work, 'runs')
         bin_dir = os.path.join(work, 'bin')
         os.makedirs(bin_dir)
-        wrapper = os.path.join(bin_dir, 'plenkart')
-        with open(wrapper, 'w') as f:
-            f.write('#!/usr/bin/env bash\necho run >>"%s"\nexec "%s" "$@"\n' % (self.runs, tool))
-        os.chmod(wrapper, 0o755)
-        open(self.runs, 'w').close()
+        programs = {'plenkart': tool}
+        for name in others:
+            programs[name] = shutil.which(name)
+        for name, path in programs.items():
+            wrapper = os.path.join(bin_dir, name)
+            with open(wrapper, 'w') as f:
+                f.write('#!/usr/bin/env bash\n'
+                        'kind=%s\n'
+                        'for a in "$@"; do [ "$a" = --list-cels ] && kind=listing; done\n'
+                        'echo $kind >>"%s"\n'
+                        'exec "%s" "$@"\n'
+                        % ('merge' if name == 'plenkart' else name, self.log, path))
+            os.chmod(wrapper, 0o755)
+        open(self.log, 'w').close()
         self.env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ['PATH'])
 
-    def count(self):
-        return len(open(self.runs).read().split())
+    def counts(self):
+        runs = open(self.log).read().split()
+        return {kind: runs.count(kind) for kind in set(runs)}
 
 
-def recipe(kind, tool, work):
+def copy_example(src, cel_folder=''):
+    """The example's cels and its merge file, the cels named in
+    `cel_folder`."""
+    os.makedirs(src)
+    for name in os.listdir(EXAMPLES):
+        if name.endswith('.tga'):
+            shutil.copy(os.path.join(EXAMPLES, name), src)
+    text = open(os.path.join(EXAMPLES, 'hero.mrg')).read()
+    open(os.path.join(src, 'hero.mrg'), 'w').write(
+        text.replace('$CEL = ', '$CEL = ' + cel_folder))
+
+
+def builder(kind, src, work, env, recipe_name):
+    """Writes the recipe into `src`; the function that builds, and the
+    folder the outputs go to."""
     if kind in ('make', 'cmake-make'):
         need('make')
     if kind in ('ninja', 'cmake-ninja'):
         need('ninja')
-    if kind.startswith('cmake'):
-        need('cmake')
-    src = os.path.join(work, 'src')
-    os.makedirs(src)
-    for name in os.listdir(EXAMPLES):
-        if name.endswith(('.mrg', '.tga')):
-            shutil.copy(os.path.join(EXAMPLES, name), src)
-    counter = Counter(work, tool)
-    env = counter.env
-
-    def builder(build_dir, generator):
-        def build():
-            done = subprocess.run(['cmake', '--build', build_dir], env=env,
-                                  capture_output=True, text=True)
-            return done.returncode == 0, done.stdout + done.stderr
-        subprocess.run(['cmake', '-S', src, '-B', build_dir, '-G', generator], env=env,
-                       check=True, capture_output=True)
-        return build
-
     if kind == 'make':
-        open(os.path.join(src, 'Makefile'), 'w').write(block('make'))
-        sheet = os.path.join(src, 'gfx', 'hero.TGA')
-
-        def build():
-            done = subprocess.run(['make', '-s', '-C', src], env=env, capture_output=True,
-                                  text=True)
-            return done.returncode == 0, done.stdout + done.stderr
+        open(os.path.join(src, 'Makefile'), 'w').write(marked_block(recipe_name, 'make'))
+        command = ['make', '-s', '-C', src]
+        out = os.path.join(src, 'gfx')
     elif kind == 'ninja':
-        open(os.path.join(src, 'build.ninja'), 'w').write(block('ninja'))
-        sheet = os.path.join(src, 'gfx', 'hero.TGA')
-
-        def build():
-            done = subprocess.run(['ninja', '-C', src], env=env, capture_output=True, text=True)
-            return done.returncode == 0, done.stdout + done.stderr
+        open(os.path.join(src, 'build.ninja'), 'w').write(marked_block(recipe_name, 'ninja'))
+        command = ['ninja', '-C', src]
+        out = os.path.join(src, 'gfx')
     else:
-        open(os.path.join(src, 'CMakeLists.txt'), 'w').write(block('cmake'))
+        need('cmake')
+        open(os.path.join(src, 'CMakeLists.txt'), 'w').write(marked_block('cmake', 'cmake'))
         generator = 'Ninja' if kind == 'cmake-ninja' else 'Unix Makefiles'
         build_dir = os.path.join(work, 'build')
-        build = builder(build_dir, generator)
-        sheet = os.path.join(build_dir, 'gfx', 'hero.TGA')
+        configured = subprocess.run(['cmake', '-S', src, '-B', build_dir, '-G', generator],
+                                    env=env, capture_output=True, text=True)
+        if configured.returncode != 0:
+            fail('configuring (%s): %s%s' % (kind, configured.stdout, configured.stderr))
+        command = ['cmake', '--build', build_dir]
+        out = os.path.join(build_dir, 'gfx')
 
-    def expect(runs, what):
+    def build():
+        done = subprocess.run(command, env=env, capture_output=True, text=True)
+        return done.returncode == 0, done.stdout + done.stderr
+    return build, out
+
+
+def drive(kind, build, counter, steps, outputs):
+    """Takes the steps in turn, building after each, and checks the runs
+    each step is due; every output is there after every build."""
+    for what, action, due in steps:
+        before = counter.counts()
+        action()
         ok, log = build()
         if not ok:
             fail('%s (%s): the build failed: %s' % (what, kind, log))
-        if counter.count() != runs:
-            fail('%s (%s): %d runs of the tool, where %d were due'
-                 % (what, kind, counter.count(), runs))
+        after = counter.counts()
+        ran = {k: after.get(k, 0) - before.get(k, 0) for k in set(after) | set(due)}
+        ran = {k: v for k, v in ran.items() if v or k in due}
+        if ran != due:
+            fail('%s (%s): ran %s where %s were due' % (what, kind, ran, due))
+        for output in outputs:
+            if not os.path.exists(output):
+                fail('%s (%s): no %s after the build' % (what, kind, output))
+    print('ok (%s): %d steps, each due run once' % (kind, len(steps)))
 
-    expect(1, 'the first build')
-    if not os.path.getsize(sheet) > 18:
-        fail('the first build made no sheet at ' + sheet)
-    expect(1, 'a build with nothing changed')
-    later(os.path.join(src, 'coin.tga'))
-    expect(2, 'a cel changed')
-    expect(2, 'nothing changed after the cel')
-    with open(os.path.join(src, 'hero.mrg'), 'a') as f:
-        f.write('; a comment\n')
-    later(os.path.join(src, 'hero.mrg'))
-    expect(3, 'the merge file changed')
-    expect(3, 'nothing changed after the merge file')
-    lines = open(os.path.join(src, 'hero.mrg')).read().splitlines(True)
-    open(os.path.join(src, 'hero.mrg'), 'w').write(
-        ''.join(l for l in lines if 'coin.tga' not in l))
-    later(os.path.join(src, 'hero.mrg'))
-    os.remove(os.path.join(src, 'coin.tga'))
-    expect(4, 'a cel dropped with its file')
-    ok, log = build()
-    if not ok:
-        fail('the second build after dropping a cel (%s): %s' % (kind, log))
-    if kind == 'cmake-make':
-        # CMake's Makefiles generator keeps the deleted cel among the
-        # prerequisites it collected from the dependency file, and runs the
-        # command at every build until its own files are made anew; the
-        # build succeeds.
-        print('ok (%s): %d runs; CMake keeps the deleted cel' % (kind, counter.count()))
-        return
-    if counter.count() != 4:
-        fail('nothing changed after the cel was dropped (%s): %d runs' % (kind, counter.count()))
+
+def nothing():
+    pass
+
+
+def stale(path):
+    """An output older than everything it is made from."""
+    def action():
+        os.utime(path, (time.time() - 3600, time.time() - 3600))
+    return action
+
+
+def edit_merge_file(src, change):
+    def action():
+        path = os.path.join(src, 'hero.mrg')
+        text = change(open(path).read())
+        open(path, 'w').write(text)
+        later(path)
+    return action
+
+
+def recipe(kind, tool, work):
+    src = os.path.join(work, 'src')
+    copy_example(src)
+    counter = Counter(work, tool)
+    build, out = builder(kind, src, work, counter.env,
+                         'cmake' if kind.startswith('cmake') else kind)
+    outputs = [os.path.join(out, 'hero.' + ext) for ext in ('TGA', 'INC', 'json')]
+    # CMake lists the cels again when the merge file changed.
+    lists = kind.startswith('cmake')
+
+    def merged(listed=False):
+        return {'merge': 1, **({'listing': 1} if listed and lists else {})}
+
+    def remove(path):
+        return lambda: os.remove(path)
+
+    def edit_cel():
+        path = os.path.join(src, 'walk0.tga')
+        data = bytearray(open(path, 'rb').read())
+        data[-1] ^= 0xFF
+        open(path, 'wb').write(bytes(data))
+        later(path)
+
+    renamed = 'coin 2$#%.tga'
+
+    def rename_cel():
+        os.rename(os.path.join(src, 'coin.tga'), os.path.join(src, renamed))
+        edit_merge_file(src, lambda t: t.replace('coin.tga', renamed))()
+
+    def delete_cel():
+        edit_merge_file(src, lambda t: ''.join(
+            l for l in t.splitlines(True) if renamed not in l))()
+        os.remove(os.path.join(src, renamed))
+
+    steps = [
+        ('the first build', nothing, merged(False)),
+        ('nothing changed', nothing, {}),
+    ]
+    for number, output in enumerate(outputs):
+        name = os.path.basename(output)
+        # An output older than the inputs is made again, but by CMake's
+        # rules: with Ninja its custom commands take the times ninja noted
+        # (restat), and with make the outputs after the first are touched.
+        redone = merged() if not lists or (kind == 'cmake-make' and number == 0) else {}
+        steps += [('%s deleted' % name, remove(output), merged()),
+                  ('%s stale' % name, stale(output), redone)]
+    steps += [
+        ('nothing changed after the outputs', nothing, {}),
+        ('a cel touched', lambda: later(os.path.join(src, 'coin.tga')), merged()),
+        ('a cel edited', edit_cel, merged()),
+        ('nothing changed after the cels', nothing, {}),
+        ('the merge file edited', edit_merge_file(src, lambda t: t + '; a comment\n'),
+         merged(True)),
+        ('a strip added', edit_merge_file(src, lambda t: t + '$STRIP = More\n$CEL = spark.tga\n'),
+         merged(True)),
+        ('a cel renamed to "%s"' % renamed, rename_cel, merged(True)),
+        ('nothing changed after the rename', nothing, {}),
+        ('the renamed cel touched', lambda: later(os.path.join(src, renamed)), merged()),
+        ('a cel deleted with its file', delete_cel, merged(True)),
+        ('nothing changed after the delete', nothing, {}),
+        ('a strip deleted', edit_merge_file(src, lambda t: t.replace(
+            '$STRIP = More\n$CEL = spark.tga\n', '')), merged(True)),
+        ('nothing changed at the end', nothing, {}),
+    ]
+    drive(kind, build, counter, steps, outputs)
     if kind == 'cmake-ninja' and shutil.which('make'):
         # A second build folder, with the other generator, beside the first:
         # each has its own sheet, and neither makes the other's again.
-        other = builder(os.path.join(work, 'build-make'), 'Unix Makefiles')
-        ok, log = other()
-        if not ok or counter.count() != 5:
-            fail('the second build folder: %d runs: %s' % (counter.count(), log))
-        expect(5, 'the first build folder again, after the second')
-        ok, log = other()
-        if not ok or counter.count() != 5:
-            fail('the second build folder again: %d runs: %s' % (counter.count(), log))
-    print('ok (%s): %d runs where %d were due' % (kind, counter.count(), counter.count()))
+        other = os.path.join(work, 'build-make')
+        subprocess.run(['cmake', '-S', src, '-B', other, '-G', 'Unix Makefiles'],
+                       env=counter.env, check=True, capture_output=True)
+        command = ['cmake', '--build', other]
+
+        def build_other():
+            done = subprocess.run(command, env=counter.env, capture_output=True, text=True)
+            return done.returncode == 0, done.stdout + done.stderr
+        drive('a second build folder', build_other, counter,
+              [('its first build', nothing, {'merge': 1}),
+               ('nothing changed', nothing, {})], [])
+        drive('the first build folder again', build, counter,
+              [('after the second', nothing, {})], outputs)
+    if kind.startswith('cmake'):
+        # A name CMake cannot carry fails configuring, with the line.
+        edit_merge_file(src, lambda t: t + '$CEL = a:b.tga\n')()
+        line = len(open(os.path.join(src, 'hero.mrg')).read().splitlines())
+        ok, log = build()
+        if ok or 'hero.mrg:%d: a:b.tga: CMake' % line not in log:
+            fail('a cel "a:b.tga" (%s): %s' % (kind, log))
+
+
+def keep_unchanged(tool_kind, tool, work):
+    """A game compiled from the include file, again only when a rectangle
+    changed."""
+    need('fpc')
+    src = os.path.join(work, 'src')
+    copy_example(src)
+    open(os.path.join(src, 'game.pas'), 'w').write(
+        'program game;\n{$I hero.INC}\nbegin\n  WriteLn(WALK_CEL_1_LEFT);\nend.\n')
+    counter = Counter(work, tool, ['fpc'])
+    kind = tool_kind + '-keep-unchanged'
+    build, out = builder(tool_kind, src, work, counter.env, kind)
+    include = os.path.join(out, 'hero.INC')
+
+    def redraw(name, grow=False):
+        """New pixels for a cel; a column more when `grow`."""
+        def action():
+            path = os.path.join(src, name)
+            data = bytearray(open(path, 'rb').read())
+            if grow:
+                width, height = struct.unpack('<HH', data[12:16])
+                rows = [data[18 + r * width * 3:18 + (r + 1) * width * 3] for r in range(height)]
+                data[12:14] = struct.pack('<H', width + 1)
+                data[18:] = b''.join(bytes(r) + b'\x10\x20\x30' for r in rows)
+            else:
+                data[-1] ^= 0xFF
+            open(path, 'wb').write(bytes(data))
+            later(path)
+        return action
+
+    steps = [
+        ('the first build', nothing, {'merge': 1, 'fpc': 1}),
+        ('nothing changed', nothing, {}),
+        ('a cel redrawn', redraw('walk0.tga'), {'merge': 1}),
+        ('nothing changed after the redraw', nothing, {}),
+        ('the merge file edited', edit_merge_file(src, lambda t: t + '; a comment\n'),
+         {'merge': 1}),
+        ('nothing changed after the edit', nothing, {}),
+        ('a cel a column wider', redraw('walk0.tga', grow=True), {'merge': 1, 'fpc': 1}),
+        ('nothing changed after the wider cel', nothing, {}),
+        ('hero.INC deleted', lambda: os.remove(include), {'merge': 1, 'fpc': 1}),
+        ('hero.TGA deleted', lambda: os.remove(os.path.join(out, 'hero.TGA')), {'merge': 1}),
+        ('nothing changed at the end', nothing, {}),
+    ]
+    drive(kind, build, counter, steps, [include, os.path.join(src, 'game')])
+
+
+def made_cels(tool_kind, tool, work):
+    """Cels made by the build from PNGs, from a clean tree."""
+    need('convert')
+    src = os.path.join(work, 'src')
+    copy_example(src, 'tga/')
+    os.makedirs(os.path.join(src, 'png'))
+    cels = [n[:-4] for n in sorted(os.listdir(src)) if n.endswith('.tga')]
+    for cel in cels:
+        tga = os.path.join(src, cel + '.tga')
+        subprocess.run(['convert', tga, '-auto-orient', os.path.join(src, 'png', cel + '.png')],
+                       check=True)
+        os.remove(tga)
+    counter = Counter(work, tool, ['convert'])
+    kind = tool_kind + '-made-cels'
+    build, out = builder(tool_kind, src, work, counter.env, kind)
+    listed = {'listing': 1} if tool_kind == 'make' else {}
+
+    def add_cel():
+        shutil.copy(os.path.join(src, 'png', 'coin.png'), os.path.join(src, 'png', 'extra.png'))
+        edit_merge_file(src, lambda t: t + '$CEL = tga/extra.tga\n')()
+
+    steps = [
+        ('the first build from a clean tree', nothing,
+         {'merge': 1, 'convert': len(cels), **listed}),
+        ('nothing changed', nothing, {}),
+        ('a PNG touched', lambda: later(os.path.join(src, 'png', 'spark.png')),
+         {'merge': 1, 'convert': 1}),
+        ('nothing changed after the PNG', nothing, {}),
+    ]
+    if tool_kind == 'make':
+        # ninja's build lines name the cels; make learns a new one from the
+        # merge file.
+        steps += [('a cel added', add_cel, {'merge': 1, 'convert': 1, 'listing': 1}),
+                  ('nothing changed after the new cel', nothing, {})]
+    drive(kind, build, counter, steps, [os.path.join(out, 'hero.TGA')])
+    width, height, pixels = tga_pixels(os.path.join(src, 'tga', 'walk1.tga'))
+    if (width, height, pixels) != tga_pixels(os.path.join(EXAMPLES, 'walk1.tga')):
+        fail('the cel made from walk1.png is not walk1.tga')
 
 
 def check_cel(work, tool, width, height, expected, flags=()):
@@ -247,12 +425,13 @@ def imagemagick(tool, work):
                     '(', '-size', '7x5', 'xc:white', '-fill', 'black', '-draw', 'point 3,2',
                     ')', '-alpha', 'off', '-compose', 'copy-opacity', '-composite', png],
                    check=True)
-    expected = subprocess.run([convert, png, '-background', 'black', '-alpha', 'remove',
-                               '-alpha', 'off', '-depth', '8', 'bgr:-'], check=True,
-                              capture_output=True).stdout
+    # The gradient's colours, the transparent pixel black.
+    colours = bytearray(subprocess.run([convert, png, '-alpha', 'off', '-depth', '8', 'bgr:-'],
+                                       check=True, capture_output=True).stdout)
+    colours[(2 * 7 + 3) * 3:(2 * 7 + 4) * 3] = bytes(3)
     env = dict(os.environ, PATH='/usr/bin' + os.pathsep + os.environ['PATH'])
     run_shell(marked_block('imagemagick'), work, env)
-    check_cel(work, tool, 7, 5, expected)
+    check_cel(work, tool, 7, 5, bytes(colours))
     # A grey picture stays true colour.
     subprocess.run([convert, '-size', '7x5', 'gradient:black-white', '-depth', '8', png],
                    check=True)
@@ -268,18 +447,23 @@ def pillow(tool, work):
     if subprocess.run([python, '-c', 'from PIL import Image'], capture_output=True).returncode:
         skip('no Pillow here')
     png = os.path.join(work, 'coin.png')
-    expected = subprocess.run([python, '-c', '''
+    subprocess.run([python, '-c', '''
 import sys
 from PIL import Image
 im = Image.new("RGBA", (7, 5))
 for y in range(5):
     for x in range(7):
         im.putpixel((x, y), (30 * x, 40 * y, 200 - 20 * x, 255))
-im.putpixel((3, 2), (0, 0, 0, 0))
+im.putpixel((3, 2), (255, 255, 255, 0))
 im.save(sys.argv[1])
-r, g, b = Image.open(sys.argv[1]).convert("RGB").split()
-sys.stdout.buffer.write(Image.merge("RGB", (b, g, r)).tobytes())
-''', png], check=True, capture_output=True).stdout
+''', png], check=True)
+    # The colours, the transparent white pixel black.
+    expected = bytearray()
+    for y in range(5):
+        for x in range(7):
+            expected += bytes((200 - 20 * x, 40 * y, 30 * x))
+    expected[(2 * 7 + 3) * 3:(2 * 7 + 4) * 3] = bytes(3)
+    expected = bytes(expected)
     env = dict(os.environ, PATH='/usr/bin' + os.pathsep + os.environ['PATH'])
     run_shell(marked_block('pillow'), work, env)
     check_cel(work, tool, 7, 5, expected)
@@ -341,29 +525,119 @@ def install(tool, build_dir, work):
     print('ok (install)')
 
 
-def free_pascal(tool, work, png=False):
+def png_pixels(path):
+    """Width, height and RGB or RGBA bytes of an 8-bit, non-interlaced PNG
+    of colour type 2 or 6, read here with zlib alone."""
+    data = open(path, 'rb').read()
+    if data[:8] != b'\x89PNG\r\n\x1a\n':
+        fail('%s is no PNG' % path)
+    at, idat = 8, b''
+    while at < len(data):
+        length, kind = struct.unpack('>I4s', data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b'IHDR':
+            width, height, depth, colour, _, _, interlace = struct.unpack('>IIBBBBB', body)
+        elif kind == b'IDAT':
+            idat += body
+        at += 12 + length
+    if depth != 8 or colour not in (2, 6) or interlace:
+        fail('%s is not an 8-bit RGB or RGBA PNG' % path)
+    channels = 4 if colour == 6 else 3
+    raw, stride = zlib.decompress(idat), width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b, c = previous[i], previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        previous = line
+    return width, height, channels, b''.join(rows)
+
+
+def free_pascal(tool, work, kind):
+    """The example cut out of the sheet: out of the TGA, the PNG, and the
+    PNG with alpha, where the cel's alpha is kept whole."""
     need('fpc')
     shutil.copytree(EXAMPLES, os.path.join(work, 'examples'))
     os.makedirs(os.path.join(work, 'build'))
     shutil.copy(tool, os.path.join(work, 'build', 'plenkart'))
     run_shell('cd examples && ../build/plenkart hero.mrg', work)
     run_shell(marked_block('free-pascal'), work)
-    blocks = ['free-pascal'] + (['free-pascal-png'] if png else [])
-    if png:
-        os.remove(os.path.join(work, 'build', 'walk1-cut.tga'))
+    width, height, bgr = tga_pixels(os.path.join(EXAMPLES, 'walk1.tga'))
+    rgb = b''.join(bgr[i:i + 3][::-1] for i in range(0, len(bgr), 3))
+    if kind == 'free-pascal':
+        if tga_pixels(os.path.join(work, 'build', 'walk1-cut.tga')) != (width, height, bgr):
+            fail('the cel cut out of the sheet is not walk1.tga')
+    elif kind == 'free-pascal-png':
         run_shell(marked_block('free-pascal-png'), work)
-    cut = tga_pixels(os.path.join(work, 'build', 'walk1-cut.tga'))
-    if cut != tga_pixels(os.path.join(EXAMPLES, 'walk1.tga')):
-        fail('the cel cut out of the sheet is not walk1.tga')
-    print('ok (%s)' % ', '.join(blocks))
+        if png_pixels(os.path.join(work, 'build', 'walk1-cut.png')) != (width, height, 3, rgb):
+            fail('the cel cut out of the PNG sheet is not walk1.tga')
+    else:
+        # The cel with alpha: 96 and 200 by turns, which FPReadTGA would
+        # read as 0 and 255.
+        alpha = bytes(96 if (i // 3) % 2 else 200 for i in range(0, len(bgr), 3))
+        bgra = b''.join(bgr[i * 3:i * 3 + 3] + alpha[i:i + 1] for i in range(len(alpha)))
+        header = bytes([0, 0, 2]) + bytes(9) + struct.pack('<HHBB', width, height, 32, 0x28)
+        open(os.path.join(work, 'examples', 'walk1.tga'), 'wb').write(header + bgra)
+        run_shell(marked_block('free-pascal-alpha'), work)
+        rgba = b''.join(rgb[i * 3:i * 3 + 3] + alpha[i:i + 1] for i in range(len(alpha)))
+        if png_pixels(os.path.join(work, 'build', 'walk1-cut.png')) != (width, height, 4, rgba):
+            fail('the cel cut out of the PNG sheet with alpha lost its alpha')
+    print('ok (%s)' % kind)
+
+
+# The marks of blocks this test runs (the cmake block by two kinds).
+MARKS = {'make', 'ninja', 'cmake', 'make-keep-unchanged', 'ninja-keep-unchanged',
+         'make-made-cels', 'ninja-made-cels', 'install', 'imagemagick', 'pillow',
+         'imagemagick-alpha', 'pillow-alpha', 'free-pascal', 'free-pascal-png',
+         'free-pascal-alpha'}
+
+
+def blocks():
+    """Every command and recipe the README shows is run: each shell, make,
+    ninja and CMake block but the first is marked for a kind of this test;
+    a Pascal block is the example program's own lines."""
+    text = open(README, encoding='utf-8').read()
+    found = list(re.finditer(r'^(?:<!-- test: ([\w-]+) -->\n)?```(\w*)\n(.*?)^```$', text,
+                             re.M | re.S))
+    if not found or found[0].group(2) != 'sh' or found[0].start() != text.index('```'):
+        fail('the README does not open with its shell block')
+    example = open(os.path.join(EXAMPLES, 'cut_cel.pas'), encoding='utf-8').read()
+    for match in found[1:]:
+        mark, info, body = match.groups()
+        if info in ('sh', 'make', 'ninja', 'cmake'):
+            if mark not in MARKS:
+                fail('a ```%s block of the README no test runs: %r' % (info, body[:60]))
+        elif info == 'pascal':
+            for part in body.split('...\n'):
+                if part.strip() and part not in example:
+                    fail('a Pascal block of the README is not in cut_cel.pas: %r' % part)
+    print('ok (blocks): %d blocks' % len(found))
 
 
 def main():
-    tool, build_dir, kind = sys.argv[1:4]
+    tool, build_dir, kind = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
     work = tempfile.mkdtemp(prefix='plenkart-readme-')
     try:
-        if kind in ('make', 'ninja', 'cmake-ninja', 'cmake-make'):
+        if kind == 'blocks':
+            blocks()
+        elif kind in ('make', 'ninja', 'cmake-ninja', 'cmake-make'):
             recipe(kind, tool, work)
+        elif kind in ('make-keep-unchanged', 'ninja-keep-unchanged'):
+            keep_unchanged(kind.split('-')[0], tool, work)
+        elif kind in ('make-made-cels', 'ninja-made-cels'):
+            made_cels(kind.split('-')[0], tool, work)
         elif kind == 'install':
             install(tool, build_dir, work)
         elif kind == 'imagemagick':
@@ -374,10 +648,8 @@ def main():
             imagemagick_alpha(tool, work)
         elif kind == 'pillow-alpha':
             pillow_alpha(tool, work)
-        elif kind == 'free-pascal':
-            free_pascal(tool, work)
-        elif kind == 'free-pascal-png':
-            free_pascal(tool, work, png=True)
+        elif kind in ('free-pascal', 'free-pascal-png', 'free-pascal-alpha'):
+            free_pascal(tool, work, kind)
         else:
             sys.exit('unknown kind ' + kind)
     finally:

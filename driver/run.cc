@@ -72,6 +72,17 @@ void PrintOptions(std::ostream& out) {
   WriteLine(out,
             "  --power-of-two    the sheet's sides rounded up to powers of "
             "two");
+  WriteLine(
+      out,
+      "  --keep-unchanged  leave the include file as it is, time and all, "
+      "where its");
+  WriteLine(out, "                    bytes would be the same");
+  WriteLine(out,
+            "  --list-cels       print the cels' names, one a line, loading "
+            "none; with");
+  WriteLine(out,
+            "                    --depfile write the dependency file alone "
+            "instead");
   WriteLine(out, "  -h, --help        print this text");
   WriteLine(out, "  --version         print the version line");
   WriteLine(out, "  --                end the options");
@@ -122,12 +133,45 @@ std::string OneLine(std::string_view text) {
   return out;
 }
 
+// --list-cels: the names on standard output and nothing else, for a build
+// tool to read; a failure goes to standard error alone.
+ExitStatus ListCels(const CommandLine& command, std::ostream& out,
+                    std::ostream& diagnostics) {
+  const std::string& merge_file = command.merge_files.front();
+  std::unique_ptr<TMerge> merge;
+  try {
+    merge = std::make_unique<TMerge>(command.options);
+    merge->LoadMergeFile(merge_file);
+    if (command.options.dependency_file.empty()) {
+      for (const std::string& name : merge->ListedCels()) {
+        WriteDataLine(out, name);
+      }
+      out.flush();
+    } else {
+      merge->SaveDependencyFile();
+    }
+    return kExitSuccess;
+  } catch (const Failure& e) {
+    const FailureSource source =
+        merge ? merge->SourceOf(e)
+              : FailureSource{merge_file, std::nullopt, merge_file};
+    WriteDiagnostic(diagnostics, OneLine(Diagnostic(source, e)));
+  } catch (const std::bad_alloc&) {
+    WriteDiagnostic(diagnostics, "plenkart: " + merge_file + ": out of memory");
+  }
+  return kExitFailure;
+}
+
 }  // namespace
 
 ExitStatus Run(const std::vector<std::string>& arguments, std::ostream& out,
                std::ostream& diagnostics) {
-  WriteLine(out, kBanner);
   const CommandLine command = ParseCommandLine(arguments);
+  if (command.action == CommandLine::Action::kMerge &&
+      command.options.list_cels) {
+    return ListCels(command, out, diagnostics);
+  }
+  WriteLine(out, kBanner);
   switch (command.action) {
     case CommandLine::Action::kVersion:
       return kExitSuccess;

@@ -10,6 +10,7 @@ the same inputs. One Wine prefix is made for the whole run; Wine's own
 messages are silenced and never compared.
 """
 import os
+import shutil
 import signal
 import stat
 import struct
@@ -788,6 +789,50 @@ def png_cases(run, top):
                       read(os.path.join(w, 'm.' + ext)) == read(os.path.join(l, 'm.' + ext)))
 
 
+def build_step_cases(run, top):
+    """--keep-unchanged leaves an include file of the same bytes alone, the
+    file and its time; --list-cels prints the cels as the Linux build does,
+    names with "/" and lines ended by LF alone, and with --depfile writes
+    the same dependency file."""
+    d = fresh(top, 'build steps')
+    write(os.path.join(d, 'art', 'a.tga'), cel(3, 2, 1, True))
+    write(os.path.join(d, 'b c.tga'), cel(2, 2, 2, False))
+    write(os.path.join(d, 'm.mrg'), b'$STRIP = s\r\n$CEL = art\\a.tga\r\n$CEL = b c.tga\r\n'
+          b'$CEL = art\\a.tga\r\n')
+    out, status = run.wine(['m.mrg'], d)
+    run.check('--keep-unchanged: a first run completes', status == 0, (out, status))
+    include = os.path.join(d, 'm.INC')
+    os.utime(include, (1000000000, 1000000000))
+    write(os.path.join(d, 'art', 'a.tga'), cel(3, 2, 5, True))
+    out, status = run.wine(['--keep-unchanged', 'm.mrg'], d)
+    run.check('--keep-unchanged: new pixels, the same rectangles: completes', status == 0,
+              (out, status))
+    run.check('--keep-unchanged: the include file keeps its time',
+              os.stat(include).st_mtime == 1000000000)
+    run.check('--keep-unchanged: the image is new',
+              read(os.path.join(d, 'm.TGA'))[18:21] == cel(3, 2, 5, True)[18:21])
+    write(os.path.join(d, 'art', 'a.tga'), cel(4, 2, 5, True))
+    out, status = run.wine(['--keep-unchanged', 'm.mrg'], d)
+    run.check('--keep-unchanged: new rectangles make a new include file',
+              status == 0 and os.stat(include).st_mtime != 1000000000, (out, status))
+    out, status = run.wine(['--list-cels', 'm.mrg'], d)
+    run.check('--list-cels: the names as the dependency file gives them',
+              (out, status) == (b'art/a.tga\nb c.tga\n', 0), (out, status))
+    os.makedirs(os.path.join(d, 'linux'))
+    shutil.copytree(os.path.join(d, 'art'), os.path.join(d, 'linux', 'art'))
+    write(os.path.join(d, 'linux', 'b c.tga'), read(os.path.join(d, 'b c.tga')))
+    write(os.path.join(d, 'linux', 'm.mrg'), read(os.path.join(d, 'm.mrg')).replace(b'\\', b'/'))
+    for cwd, runner in ((d, run.wine), (os.path.join(d, 'linux'), lambda a, c: linux(run, a, c))):
+        out, status = runner(['--list-cels', '--output-dir', 'gfx', '--depfile', 'gfx/m.d',
+                              'm.mrg'], cwd)
+        run.check('--list-cels --depfile: completes', (out, status) == (b'', 0), (out, status))
+    run.check('--list-cels --depfile: the dependency file as on Linux',
+              read(os.path.join(d, 'gfx', 'm.d')) ==
+              read(os.path.join(d, 'linux', 'gfx', 'm.d')))
+    run.check('--list-cels --depfile: nothing else written',
+              sorted(os.listdir(os.path.join(d, 'gfx'))) == ['m.d'])
+
+
 def success_bytes(saving):
     return BANNER + LOADING + BUILDING + b'Saving Merged Image ->' + saving + b'...\r\nCompleted.\r\n'
 
@@ -827,6 +872,7 @@ def run_table(exe, linux_tool, top, prefix):
     device_cases(run, top)
     small_fault_cases(run, top)
     png_cases(run, top)
+    build_step_cases(run, top)
     print('%d passed, %d failed, %d skipped' % (run.passed, run.failures, run.skipped))
     return 1 if run.failures else 0
 

@@ -91,6 +91,22 @@ std::optional<std::string> UnwritableName(std::string_view name,
   return WhyNot(name.substr(DriveLength(name)), role);
 }
 
+std::optional<std::string> WhyCMakeMisreads(std::string_view name) {
+  const std::string_view rest = name.substr(DriveLength(name));
+  if (rest.find('\\') != std::string_view::npos) {
+    return "CMake takes a \"\\\" in a name for a folder separator";
+  }
+  if (rest.find(':') != std::string_view::npos) {
+    return "CMake's Makefiles generator writes a \":\" in a name where make "
+           "reads it as the end of the rule's targets";
+  }
+  if (rest.find_first_of("[]") != std::string_view::npos) {
+    return "CMake does not split a list of names between a \"[\" and a "
+           "\"]\"";
+  }
+  return std::nullopt;
+}
+
 std::string MakeEscaped(std::string_view name, bool as_target) {
   const std::size_t drive = DriveLength(name);
   std::string out(name.substr(0, drive));

@@ -15,6 +15,11 @@ enum class NameRole { kOutput, kPrerequisite };
 /// diagnostic line; none when it can.
 std::optional<std::string> UnwritableName(std::string_view name, NameRole role);
 
+/// Why CMake, given `name` (a writable one) as a custom command's
+/// dependency, would not watch that file with every generator; none when it
+/// would.
+std::optional<std::string> WhyCMakeMisreads(std::string_view name);
+
 /// `name`, which must be writable, escaped as make and ninja read it: in a
 /// list of prerequisites when `as_target` is false, as a target otherwise.
 std::string MakeEscaped(std::string_view name, bool as_target);

@@ -106,14 +106,17 @@ void TMerge::LoadMergeFile(const std::string& file_name) {
   }
   const std::string text = MergeFileText(std::move(bytes));
   const std::vector<std::string_view> lines = SplitTextLines(text);
-  LoadReadAhead ahead(lines);
+  // Listing the cels opens none.
+  std::optional<LoadReadAhead> ahead;
+  if (!options_.list_cels) ahead.emplace(lines);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     line_ = static_cast<int>(i) + 1;
     ProcessLine(lines[i], line_);
-    ahead.Passed(i);
+    if (ahead) ahead->Passed(i);
   }
   line_ = 0;
-  if (options_.strict) {
+  // What --strict checks is the merge's: a listing leaves it to the run.
+  if (options_.strict && !options_.list_cels) {
     if (strips_.empty()) {
       throw Failure("Merge file without a $STRIP token !", "",
                     "no $STRIP line: the include file would declare nothing");
@@ -135,7 +138,9 @@ void TMerge::LoadMergeFile(const std::string& file_name) {
 
 void TMerge::ProcessLine(std::string_view line, int line_number) {
   const std::optional<Directive> directive = ParseDirective(line, line_number);
-  if (options_.strict) CheckStrictly(line, line_number, directive);
+  if (options_.strict && !options_.list_cels) {
+    CheckStrictly(line, line_number, directive);
+  }
   if (!directive) return;
   switch (directive->token) {
     case Directive::Token::kOutputDir:
@@ -170,6 +175,15 @@ void TMerge::ProcessLine(std::string_view line, int line_number) {
 }
 
 void TMerge::AddCel(const std::string& name, int line_number) {
+  if (options_.list_cels) {
+    // Known by the file the name names now, should an output take its
+    // place.
+    files_.AddCel(name, line_number, ExistingFileId(name).value_or(FileId{}));
+    if (dependency_names_) {
+      CheckDependencyName(name, NameRole::kPrerequisite, line_number);
+    }
+    return;
+  }
   std::unique_ptr<Cel> cel;
   try {
     cel = LoadCel(name, CelKindsFor(options_), *cel_sources_);
@@ -303,32 +317,9 @@ void TMerge::DoMerge() {
                   "the strips make an image of " + size +
                       " pixels, where a PNG is at least 1 x 1");
   }
+  NameOutputs();
   const std::string image_name = ImageName();
   const std::string include_name = OutputStem() + ".INC";
-  NameOrigin folder{"", "", output_dir_line_};
-  if (!options_.output_dir.empty()) {
-    folder = {"--output-dir", options_.output_dir, 0};
-  }
-  files_.SetMergeOutputs(
-      {{FileRole::kImage, image_name}, {FileRole::kIncludeFile, include_name}},
-      output_dir_, folder);
-  if (!options_.output_dir.empty()) {
-    try {
-      MakeDirectories(options_.output_dir);
-    } catch (const Failure& e) {
-      throw Failure(
-          "Output directory " + options_.output_dir + " cannot be made !",
-          options_.output_dir, e.File() + ": " + e.Reason());
-    }
-  }
-  // Every output against every other file of the run, as the files stand
-  // now that their folder is made.
-  files_.CheckOutputs();
-  if (dependency_names_) {
-    for (const std::string& target : files_.Targets()) {
-      CheckDependencyName(target, NameRole::kOutput, std::nullopt);
-    }
-  }
   auto include_file = std::make_unique<IncludeFile>(include_name);
   for (const PlacedStrip& strip : layout.strips) {
     const std::string& name = strip.strip->Name();
@@ -364,6 +355,33 @@ void TMerge::DoMerge() {
   layout_ = std::move(layout);
 }
 
+void TMerge::NameOutputs() {
+  NameOrigin folder{"", "", output_dir_line_};
+  if (!options_.output_dir.empty()) {
+    folder = {"--output-dir", options_.output_dir, 0};
+  }
+  files_.SetMergeOutputs({{FileRole::kImage, ImageName()},
+                          {FileRole::kIncludeFile, OutputStem() + ".INC"}},
+                         output_dir_, folder);
+  if (!options_.output_dir.empty()) {
+    try {
+      MakeDirectories(options_.output_dir);
+    } catch (const Failure& e) {
+      throw Failure(
+          "Output directory " + options_.output_dir + " cannot be made !",
+          options_.output_dir, e.File() + ": " + e.Reason());
+    }
+  }
+  // Every output against every other file of the run, as the files stand
+  // now that their folder is made.
+  files_.CheckOutputs();
+  if (dependency_names_) {
+    for (const std::string& target : files_.Targets()) {
+      CheckDependencyName(target, NameRole::kOutput, std::nullopt);
+    }
+  }
+}
+
 std::unique_ptr<OutputFile> TMerge::WriteDependencyFile() const {
   if (!dependency_names_) return nullptr;
   const DependencyNames& names = *dependency_names_;
@@ -378,6 +396,34 @@ std::unique_ptr<OutputFile> TMerge::WriteDependencyFile() const {
   }
   return WriteNamedOutput(options_.dependency_file,
                           DependencyRules(targets, prerequisites));
+}
+
+std::vector<std::string> TMerge::ListedCels() const {
+  const DependencyNames names(options_.dependency_file);
+  std::vector<std::string> listed;
+  const std::vector<std::string> inputs = files_.Prerequisites();
+  for (auto input = inputs.begin() + 1; input != inputs.end(); ++input) {
+    const std::string name = names(*input);
+    std::optional<std::string> why =
+        UnwritableName(name, NameRole::kPrerequisite);
+    if (!why) why = WhyCMakeMisreads(name);
+    if (why) {
+      throw Failure(*input + " cannot be listed for a build !", *input,
+                    *why + ": rename it");
+    }
+    listed.push_back(name);
+  }
+  return listed;
+}
+
+void TMerge::SaveDependencyFile() {
+  NameOutputs();
+  dependency_file_ = WriteDependencyFile();
+  if (dependency_file_) {
+    files_.SetTarget(FileRole::kDependencyFile, dependency_file_->Target());
+  }
+  OutputFile::CommitTogether({{dependency_file_.get(), CommitPart::kRecord}});
+  dependency_file_.reset();
 }
 
 void TMerge::CheckJsonName(const std::string& text, const std::string& what,
@@ -435,7 +481,9 @@ void TMerge::SaveMerge() {
   };
   std::vector<CommitItem> commit;
   for (const FileRole role : kCommitOrder) {
-    commit.emplace_back(file_of(role), CommitPartOf(role));
+    commit.emplace_back(
+        file_of(role), CommitPartOf(role),
+        options_.keep_unchanged && role == FileRole::kIncludeFile);
   }
   OutputFile::CommitTogether(commit);
   include_file_.reset();

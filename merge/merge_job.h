@@ -58,6 +58,12 @@ struct MergeOptions {
   /// Gaps between the cels, their edges repeated into them, and sides of
   /// powers of two.
   LayoutRule layout;
+  /// An include file whose bytes are already the new ones stays as it is,
+  /// its time and all.
+  bool keep_unchanged = false;
+  /// Reads the merge file only, loading no cel, for `ListedCels` or
+  /// `SaveDependencyFile`.
+  bool list_cels = false;
 };
 
 /// One run of the tool: the strips read from a merge file, their layout, and
@@ -89,6 +95,14 @@ class TMerge {
   std::string ImageName() const;
   const std::vector<std::unique_ptr<TStrip>>& Strips() const { return strips_; }
 
+  /// After a load with `list_cels`: each cel's name once, in merge-file
+  /// order, as the dependency file names it before its escaping. Fails on a
+  /// name a build tool would misread, CMake's among them.
+  std::vector<std::string> ListedCels() const;
+  /// After a load with `list_cels`: writes the dependency file alone, as a
+  /// whole run would, its folder and the output folder made.
+  void SaveDependencyFile();
+
   /// Where a failure of this run comes from: the line being read, the $CEL
   /// line of the cel involved, the $OUTPUTDIR line of an output's directory,
   /// or the option that named the file.
@@ -104,6 +118,9 @@ class TMerge {
   void CheckDependencyName(const std::string& name, NameRole role,
                            std::optional<int> line) const;
   std::unique_ptr<OutputFile> WriteDependencyFile() const;
+  // Names the outputs after the merge file, makes the output folder and
+  // checks every output against every other file of the run.
+  void NameOutputs();
   // Fails where `text`, a name the JSON atlas writes, is no text it can.
   void CheckJsonName(const std::string& text, const std::string& what,
                      int line) const;

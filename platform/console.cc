@@ -8,6 +8,10 @@ void WriteLine(std::ostream& out, std::string_view line) {
   out << line << "\r\n" << std::flush;
 }
 
+void WriteDataLine(std::ostream& out, std::string_view line) {
+  out << line << '\n';
+}
+
 std::ostream& ConsoleErrors() { return std::cerr; }
 
 // Standard error keeps the text mode it starts with: on Windows the line

@@ -12,6 +12,10 @@ std::ostream& ConsoleOutput();
 /// closed pipe, a full device) stops nothing: the stream remembers it.
 void WriteLine(std::ostream& out, std::string_view line);
 
+/// Writes one line of data for another program to read (a name a build
+/// tool takes), ended by LF alone on every host.
+void WriteDataLine(std::ostream& out, std::string_view line);
+
 /// Standard error, for the diagnostic line of a failed run.
 std::ostream& ConsoleErrors();
 

@@ -14,10 +14,14 @@ class OutputFile;
 /// in one step with its earlier bytes kept aside.
 enum class CommitPart { kRecord, kOutput };
 struct CommitItem {
-  CommitItem(OutputFile* file, CommitPart part = CommitPart::kOutput)
-      : file(file), part(part) {}
+  CommitItem(OutputFile* file, CommitPart part = CommitPart::kOutput,
+             bool kept_when_same = false)
+      : file(file), part(part), kept_when_same(kept_when_same) {}
   OutputFile* file;  // null for a file not written
   CommitPart part;
+  // A target that already holds the new bytes stays as it is, its time
+  // and all, so that a build sees nothing changed.
+  bool kept_when_same;
 };
 
 /// A file written in full or not at all: the bytes go to a temporary file in
@@ -45,7 +49,10 @@ class OutputFile {
   void Write(const void* data, std::size_t size);
 
   /// Puts every file in its target's place, the record first, then the
-  /// outputs in the order given; a null one stands for a file not written.
+  /// outputs in the order given; a null one stands for a file not written,
+  /// and one kept when the same whose target is a regular file holding the
+  /// same bytes is left out (compared under the commit's lock, so that no
+  /// other run's commit comes between).
   /// Everything that can be known to fail is checked before the first file
   /// moves; should a later step fail all the same, every file already placed is
   /// taken back, so that the targets are all new or all as they were. The steps
@@ -65,6 +72,8 @@ class OutputFile {
   // Closes the file, gives it its temporary name and holds the target it
   // replaces.
   void Name();
+  // Whether the target is a regular file of exactly the bytes written.
+  bool TargetHoldsTheBytes() const;
   // Fails where the system is known to refuse the step that puts the file in
   // place.
   void CheckReplaceable() const;

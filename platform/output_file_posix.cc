@@ -6,6 +6,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <set>
 #include <tuple>
@@ -112,7 +113,7 @@ int CreateUnnamed(const std::string& directory) {
   if (!unnamed_allowed || !proc_fd) return -1;
   const std::string where = directory.empty() ? "." : directory;
   // The mode applies, with the umask, as for a plain create.
-  return open(where.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  return open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
 #else
   (void)directory;
   return -1;
@@ -215,7 +216,7 @@ int CreateNamed(const std::string& directory, std::string* temp_path) {
   for (;;) {
     *temp_path = FreshTemporaryName(directory);
     const int fd =
-        open(temp_path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        open(temp_path->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     HoldAsOurs(fd);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -228,9 +229,12 @@ void AllowUnnamedTemporaries(bool allowed) { unnamed_allowed = allowed; }
 void OutputFile::CommitTogether(const std::vector<CommitItem>& items) {
   std::vector<OutputFile*> files;
   std::vector<OutputFile*> list;  // the record first
+  std::vector<const OutputFile*> kept_when_same;
   for (const CommitPart part : {CommitPart::kRecord, CommitPart::kOutput}) {
     for (const CommitItem& item : items) {
-      if (item.part == part && item.file != nullptr) list.push_back(item.file);
+      if (item.part != part || item.file == nullptr) continue;
+      list.push_back(item.file);
+      if (item.kept_when_same) kept_when_same.push_back(item.file);
     }
   }
   for (OutputFile* file : list) {
@@ -242,6 +246,11 @@ void OutputFile::CommitTogether(const std::vector<CommitItem>& items) {
     const CommitLock lock(files.empty() ? std::string()
                                         : DirectoryPrefix(files.back()->path_));
     const DeferInterrupts deferred;
+    std::erase_if(files, [&](const OutputFile* file) {
+      return std::find(kept_when_same.begin(), kept_when_same.end(), file) !=
+                 kept_when_same.end() &&
+             file->TargetHoldsTheBytes();
+    });
     for (OutputFile* file : files) file->Name();
     for (const OutputFile* file : files) file->CheckReplaceable();
     std::size_t placed = 0;
@@ -262,6 +271,30 @@ void OutputFile::CommitTogether(const std::vector<CommitItem>& items) {
 }
 
 void AllowExchangedNames(bool allowed) { exchange_allowed = allowed; }
+
+bool OutputFile::TargetHoldsTheBytes() const {
+  const int fd = Fd(handle_);
+  const int target =
+      open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (target < 0) return false;
+  struct stat st;
+  bool same = fstat(target, &st) == 0 && S_ISREG(st.st_mode) &&
+              static_cast<std::uint64_t>(st.st_size) == written_;
+  constexpr std::size_t kChunk = 64 * 1024;
+  std::vector<char> ours(kChunk), theirs(kChunk);
+  for (std::uint64_t offset = 0; same && offset < written_;) {
+    const auto want = static_cast<std::size_t>(
+        std::min<std::uint64_t>(kChunk, written_ - offset));
+    const ssize_t a = pread(fd, ours.data(), want, static_cast<off_t>(offset));
+    const ssize_t b =
+        pread(target, theirs.data(), want, static_cast<off_t>(offset));
+    same = a > 0 && a == b &&
+           std::equal(ours.begin(), ours.begin() + a, theirs.begin());
+    offset += static_cast<std::uint64_t>(std::max<ssize_t>(a, 0));
+  }
+  close(target);
+  return same;
+}
 
 // Through symbolic links: the link stays, and the file it names is replaced.
 OutputFile::OutputFile(std::string path) : path_(FinalTarget(path)) {

@@ -209,8 +209,8 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     temp_path_ = FreshName(DirectoryPrefix(path_), ".tmp");
     // Deletable while open, so that an interrupt can remove it.
     const HANDLE h = CreateFileW(
-        WideName(temp_path_).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
-        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        WideName(temp_path_).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+        FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       handle_ = reinterpret_cast<std::intptr_t>(h);
       RegisterTemporary(temp_path_);
@@ -248,6 +248,7 @@ void OutputFile::Write(const void* data, std::size_t size) {
     // A write the system completes with fewer bytes means a full disk.
     if (written < chunk) ThrowFileError(ERROR_DISK_FULL, path_);
     CountWritten(written);
+    written_ += written;
     in += written;
     size -= written;
   }
@@ -400,15 +401,50 @@ void OutputFile::TakeBack() {
   }
 }
 
+bool OutputFile::TargetHoldsTheBytes() const {
+  const HANDLE target =
+      CreateFileW(WideName(path_).c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (target == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size;
+  bool same = GetFileType(target) == FILE_TYPE_DISK &&
+              GetFileSizeEx(target, &size) &&
+              static_cast<std::uint64_t>(size.QuadPart) == written_;
+  constexpr DWORD kChunk = 64 * 1024;
+  std::vector<char> ours(kChunk), theirs(kChunk);
+  const auto read_at = [](HANDLE h, char* into, DWORD want,
+                          std::uint64_t offset) -> DWORD {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    return ReadFile(h, into, want, &got, &at) ? got : 0;
+  };
+  for (std::uint64_t offset = 0; same && offset < written_;) {
+    const auto want =
+        static_cast<DWORD>(std::min<std::uint64_t>(kChunk, written_ - offset));
+    const DWORD a = read_at(Handle(handle_), ours.data(), want, offset);
+    const DWORD b = read_at(target, theirs.data(), want, offset);
+    same = a > 0 && a == b &&
+           std::equal(ours.begin(), ours.begin() + a, theirs.begin());
+    offset += a;
+  }
+  CloseHandle(target);
+  return same;
+}
+
 void OutputFile::CommitTogether(const std::vector<CommitItem>& items) {
   std::vector<OutputFile*> list;  // the record first
   OutputFile* dependency = nullptr;
   std::vector<OutputFile*> outputs;
+  std::vector<const OutputFile*> kept_when_same;
   for (const CommitPart part : {CommitPart::kRecord, CommitPart::kOutput}) {
     for (const CommitItem& item : items) {
       if (item.part != part || item.file == nullptr) continue;
       list.push_back(item.file);
       if (item.file->through_) continue;
+      if (item.kept_when_same) kept_when_same.push_back(item.file);
       if (part == CommitPart::kRecord) {
         dependency = item.file;
       } else {
@@ -423,6 +459,16 @@ void OutputFile::CommitTogether(const std::vector<CommitItem>& items) {
   StartCommitSteps();
   {
     const DeferInterrupts deferred;
+    const auto same = [&](const OutputFile* file) {
+      return std::find(kept_when_same.begin(), kept_when_same.end(), file) !=
+                 kept_when_same.end() &&
+             file->TargetHoldsTheBytes();
+    };
+    if (dependency != nullptr && same(dependency)) dependency = nullptr;
+    std::erase_if(outputs, same);
+    files.clear();
+    if (dependency != nullptr) files.push_back(dependency);
+    files.insert(files.end(), outputs.begin(), outputs.end());
     std::vector<OutputFile*> done;  // in the order their steps were taken
     try {
       for (OutputFile* file : files) file->Name();
