@@ -597,8 +597,9 @@ def free_pascal(tool, work, kind):
     print('ok (%s)' % kind)
 
 
-# The marks of blocks this test runs (the cmake block by two kinds).
-MARKS = {'make', 'ninja', 'cmake', 'make-keep-unchanged', 'ninja-keep-unchanged',
+# The marks of blocks this test runs (the cmake block by two kinds), and
+# the JavaScript ones the engine test runs in the browser.
+MARKS = {'phaser', 'pixi', 'make', 'ninja', 'cmake', 'make-keep-unchanged', 'ninja-keep-unchanged',
          'make-made-cels', 'ninja-made-cels', 'install', 'imagemagick', 'pillow',
          'imagemagick-alpha', 'pillow-alpha', 'free-pascal', 'free-pascal-png',
          'free-pascal-alpha'}
@@ -606,8 +607,9 @@ MARKS = {'make', 'ninja', 'cmake', 'make-keep-unchanged', 'ninja-keep-unchanged'
 
 def blocks():
     """Every command and recipe the README shows is run: each shell, make,
-    ninja and CMake block but the first is marked for a kind of this test;
-    a Pascal block is the example program's own lines."""
+    ninja, CMake and JavaScript block but the first is marked for a kind of
+    this test or the engine test; a Pascal block is the example program's
+    own lines."""
     text = open(README, encoding='utf-8').read()
     found = list(re.finditer(r'^(?:<!-- test: ([\w-]+) -->\n)?```(\w*)\n(.*?)^```$', text,
                              re.M | re.S))
@@ -616,7 +618,7 @@ def blocks():
     example = open(os.path.join(EXAMPLES, 'cut_cel.pas'), encoding='utf-8').read()
     for match in found[1:]:
         mark, info, body = match.groups()
-        if info in ('sh', 'make', 'ninja', 'cmake'):
+        if info in ('sh', 'make', 'ninja', 'cmake', 'js'):
             if mark not in MARKS:
                 fail('a ```%s block of the README no test runs: %r' % (info, body[:60]))
         elif info == 'pascal':

@@ -6,7 +6,7 @@
 // generateFrameNames), each frame compared again. And a padded, extruded
 // sheet drawn by PixiJS scaled 2.5 times with linear filtering, where no
 // frame may show a neighbour's colour at its edge (as the same cels flush
-// do).
+// do). And the README's two snippets, as written, on the example's sheet.
 //
 // Usage: node engine_test.mjs PLENKART
 // Exits 77 (skipped) where no Chromium is found (on PATH, or named by
@@ -128,6 +128,25 @@ execFileSync(tool, ['--png', '--alpha', '--padding', '2', '--extrude', '2', '--j
                     'pad.mrg'], { cwd: work });
 execFileSync(tool, ['--png', '--alpha', '--json', 'flush.json', 'flush.mrg'], { cwd: work });
 fs.writeFileSync(path.join(work, 'flat.json'), JSON.stringify(flatColours));
+
+// The README's snippets, on the example's sheet made as the README says,
+// in a folder of their own.
+const root = path.resolve(here, '..', '..');
+function readmeBlock(mark) {
+  const readme = fs.readFileSync(path.join(root, 'README.md'), 'utf8');
+  const found = readme.split('<!-- test: ' + mark + ' -->\n```js\n');
+  if (found.length !== 2) throw new Error('the README marks ' + (found.length - 1) + ' js blocks ' + mark);
+  return found[1].slice(0, found[1].indexOf('```\n'));
+}
+const example = path.join(work, 'readme');
+fs.mkdirSync(example);
+for (const name of fs.readdirSync(path.join(root, 'examples'))) {
+  if (name.endsWith('.tga') || name.endsWith('.mrg')) {
+    fs.copyFileSync(path.join(root, 'examples', name), path.join(example, name));
+  }
+}
+execFileSync(tool, ['--png', '--output-dir', 'gfx', '--json', 'gfx/hero.json', 'hero.mrg'],
+             { cwd: example });
 fs.writeFileSync(path.join(work, 'expected.json'), JSON.stringify({ expected, animations }));
 
 // The page's own code, shared by both engines: how drawn pixels compare.
@@ -264,6 +283,45 @@ ${common}
 })().catch(e => { window.result = ['failed: ' + e]; });
 </script></body>`,
 };
+// What the snippets made: the walk animation of the strip's two frames,
+// playing, and the coin, the Items strip's second cel, at its rectangle.
+pages['readme/pixi.html'] = `<!doctype html><body><script type="module">
+import { Application, Assets, AnimatedSprite, Sprite } from '/node_modules/pixi.js/dist/pixi.min.mjs';
+try {
+  const app = new Application();
+  await app.init({ width: 160, height: 80, preference: 'webgl' });
+${readmeBlock('pixi')}
+  const f = coin.texture.frame;
+  const frames = walk.textures.map(t => [t.frame.x, t.frame.y, t.frame.width, t.frame.height].join(' '));
+  window.result = ['README snippet: ' + (walk.playing && frames.join(', ') === '0 0 32 48, 32 0 32 48' &&
+      [f.x, f.y, f.width, f.height].join(' ') === '16 48 24 24' ? 'ok'
+      : 'walk ' + frames.join(', ') + ', coin ' + [f.x, f.y, f.width, f.height].join(' '))];
+} catch (e) {
+  window.result = ['README snippet failed: ' + e];
+}
+</script></body>`;
+pages['readme/phaser.html'] = `<!doctype html><body><script src="/node_modules/phaser/dist/phaser.min.js"></script><script>
+const readme = {
+${readmeBlock('phaser')}
+};
+new Phaser.Game({
+  type: Phaser.CANVAS, width: 160, height: 80, banner: false, audio: { noAudio: true },
+  scene: {
+    preload() { readme.preload.call(this); },
+    create() {
+      readme.create.call(this);
+      const walk = this.anims.get('walk');
+      const names = walk ? walk.frames.map(f => f.textureFrame).join(' ') : 'none';
+      const sprite = this.children.list.find(c => c.anims && c.anims.isPlaying);
+      const coin = this.children.list.find(c => c.frame && c.frame.name === 'Items_1');
+      const cut = coin ? [coin.frame.cutX, coin.frame.cutY, coin.frame.cutWidth, coin.frame.cutHeight].join(' ') : 'none';
+      window.result = ['README snippet: ' + (names === 'Walk_0 Walk_1' && sprite &&
+          cut === '16 48 24 24' ? 'ok' : 'walk ' + names + ', coin ' + cut)];
+    },
+  },
+});
+window.addEventListener('error', e => { window.result = ['README snippet failed: ' + e.message]; });
+</script></body>`;
 for (const [name, text] of Object.entries(pages)) fs.writeFileSync(path.join(work, name), text);
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript',
@@ -290,7 +348,8 @@ const browser = await chromium.launch({
 });
 let failures = 0;
 try {
-  for (const [engine, page] of [['PixiJS', 'pixi.html'], ['Phaser', 'phaser.html']]) {
+  for (const [engine, page] of [['PixiJS', 'pixi.html'], ['Phaser', 'phaser.html'],
+                                ['PixiJS', 'readme/pixi.html'], ['Phaser', 'readme/phaser.html']]) {
     const tab = await browser.newPage();
     const errors = [];
     tab.on('pageerror', e => errors.push(String(e)));
@@ -298,7 +357,7 @@ try {
     await tab.waitForFunction(() => window.result !== undefined, null, { timeout: 60000 });
     const lines = await tab.evaluate(() => window.result);
     const scaled = engine === 'PixiJS' ? 2 : 0;
-    const wanted = Object.keys(expected).length + scaled +
+    const wanted = page.startsWith('readme/') ? 1 : Object.keys(expected).length + scaled +
         Object.values(animations).reduce((n, a) => n + a.length, 0);
     for (const line of lines.concat(errors)) {
       console.log(engine + ': ' + line);
