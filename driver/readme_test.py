@@ -605,7 +605,7 @@ MARKS = {'phaser', 'pixi', 'make', 'ninja', 'cmake', 'make-keep-unchanged', 'nin
          'free-pascal-alpha'}
 
 
-def blocks():
+def blocks(tool):
     """Every command and recipe the README shows is run: each shell, make,
     ninja, CMake and JavaScript block but the first is marked for a kind of
     this test or the engine test; a Pascal block is the example program's
@@ -625,7 +625,22 @@ def blocks():
             for part in body.split('...\n'):
                 if part.strip() and part not in example:
                     fail('a Pascal block of the README is not in cut_cel.pas: %r' % part)
+        elif '_SHEET_SIZE_X' in body and body not in arrays(tool):
+            fail('the README\'s --pascal-arrays lines are not what the example gives: %r' % body)
     print('ok (blocks): %d blocks' % len(found))
+
+
+def arrays(tool):
+    """The example's include file with --pascal-arrays, LF line ends."""
+    work = tempfile.mkdtemp(prefix='plenkart-readme-')
+    try:
+        for name in os.listdir(EXAMPLES):
+            shutil.copy(os.path.join(EXAMPLES, name), work)
+        subprocess.run([tool, '--pascal-arrays', '--output-dir', '.', 'hero.mrg'], cwd=work,
+                       check=True, capture_output=True)
+        return open(os.path.join(work, 'hero.INC'), newline='').read().replace('\r\n', '\n')
+    finally:
+        shutil.rmtree(work)
 
 
 def main():
@@ -633,7 +648,7 @@ def main():
     work = tempfile.mkdtemp(prefix='plenkart-readme-')
     try:
         if kind == 'blocks':
-            blocks()
+            blocks(tool)
         elif kind in ('make', 'ninja', 'cmake-ninja', 'cmake-make'):
             recipe(kind, tool, work)
         elif kind in ('make-keep-unchanged', 'ninja-keep-unchanged'):
