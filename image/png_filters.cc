@@ -13,8 +13,21 @@ int PaethOf(int a, int b, int c) {
   return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
-// How far from zero a filtered byte lies, taken as signed.
-unsigned Distance(std::uint8_t v) { return v < 128 ? v : 256u - v; }
+// How far from zero a filtered byte lies, taken as signed: the smaller of
+// it and its negation, which vector code finds in one instruction.
+std::uint8_t Distance(std::uint8_t v) {
+  const auto negated = static_cast<std::uint8_t>(-v);
+  return v < negated ? v : negated;
+}
+
+// The distances of a row, summed. A row holds at most 65535 pixels of 8
+// bytes, so 32 bits hold the sum, and the loop stays in wide vectors.
+std::uint32_t SumOfDistances(const std::uint8_t* __restrict row,
+                             std::size_t length) {
+  std::uint32_t total = 0;
+  for (std::size_t i = 0; i < length; ++i) total += Distance(row[i]);
+  return total;
+}
 
 // The four filters that predict, each into its own row, and the sums of
 // their distances. Each is a plain loop over the row without a branch, which
@@ -64,12 +77,7 @@ void TryAll(const std::uint8_t* __restrict row,
     const std::int16_t predicted = pa <= pb && pa <= pc ? a : bc;
     paeth[i] = static_cast<std::uint8_t>(row[i] - predicted);
   }
-  for (int f = 0; f < 4; ++f) {
-    const std::uint8_t* __restrict out = t.out[f];
-    std::uint64_t total = 0;
-    for (std::size_t i = 0; i < length; ++i) total += Distance(out[i]);
-    t.sum[f] = total;
-  }
+  for (int f = 0; f < 4; ++f) t.sum[f] = SumOfDistances(t.out[f], length);
 }
 
 }  // namespace
@@ -119,8 +127,7 @@ std::size_t FilterScratchBytes(std::size_t length) { return 4 * length; }
 void FilterRow(const std::uint8_t* row, const std::uint8_t* prior,
                std::size_t length, std::size_t distance, std::uint8_t* out,
                std::uint8_t* scratch) {
-  std::uint64_t best = 0;
-  for (std::size_t i = 0; i < length; ++i) best += Distance(row[i]);
+  std::uint64_t best = SumOfDistances(row, length);
   out[0] = kFilterNone;
   if (best == 0) {
     std::memcpy(out + 1, row, length);
