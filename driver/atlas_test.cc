@@ -117,12 +117,12 @@ TEST(Atlas, ReadStrictlyItGivesTheIncludeFilesRectangles) {
        "Walk fx"},
       {"names JSON escapes",
        "$STRIP = say \"hi\"\\now\n$CEL = q\"uote.tga\n$STRIP = t\tab\x01"
-       "c\n$CEL = "
+       "c\x1f\x7f\n$CEL = "
        "back\\slash.tga\n$STRIP = h\xc3\xa9ros \xf0\x9f\x98\x80\n$CEL = "
        "h\xc3\xa9.tga\n",
        {"q\"uote.tga", "back\\slash.tga", "h\xc3\xa9.tga"},
        "say \"hi\"\\now t\tab\x01"
-       "c h\xc3\xa9ros \xf0\x9f\x98\x80"},
+       "c\x1f\x7f h\xc3\xa9ros \xf0\x9f\x98\x80"},
       {"strips of one name, one without cels, a cel twice",
        "$STRIP = s\n$CEL = a.tga\n$CEL = a.tga\n$STRIP = e\n$STRIP = s\n$CEL = "
        "b.tga\n$STRIP = s#2\n$CEL = c.tga\n",

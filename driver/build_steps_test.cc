@@ -72,13 +72,17 @@ TEST(KeepUnchanged, LeavesAnIncludeFileOfTheSameBytesAlone) {
   EXPECT_NE(dir.Read("m.INC"), include);
   EXPECT_NE(dir.Read("m.INC").find("S_CEL_0_WIDTH  = 3;"), std::string::npos);
 
-  // A file of the same length and other bytes is replaced.
-  std::string same_length = dir.Read("m.INC");
+  // A file of the same length and other bytes is replaced, and so is one
+  // that only begins with the new bytes.
+  const std::string wider = dir.Read("m.INC");
+  std::string same_length = wider;
   same_length[same_length.size() - 4] ^= 1;
-  dir.Write("m.INC", same_length);
-  r = RunTool(keep, dir.path());
-  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
-  EXPECT_NE(dir.Read("m.INC"), same_length);
+  for (const std::string& earlier : {same_length, wider + "{ more }\r\n"}) {
+    dir.Write("m.INC", earlier);
+    r = RunTool(keep, dir.path());
+    ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+    EXPECT_EQ(dir.Read("m.INC"), wider);
+  }
 
   fs::remove(dir.Path("m.INC"));
   r = RunTool(keep, dir.path());

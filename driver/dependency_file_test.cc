@@ -404,6 +404,94 @@ TEST(DependencyFile, MakeAndNinjaReadEveryNameBack) {
   }
 }
 
+// Every printable ASCII character, at the start of a name, inside it and at
+// its end: each name is refused before anything is written, or make and
+// ninja both read it back as itself, all of them in one dependency file
+// (where a name could run on into the next). Names that --list-cels gives
+// CMake are read back by its Ninja generator too.
+TEST(DependencyFile, EveryCharacterIsReadBackOrRefused) {
+  ASSERT_TRUE(fs::exists(kMake) && fs::exists(kNinja))
+      << "GNU make and ninja judge the dependency file: install both";
+  std::vector<std::string> written;
+  std::vector<std::string> listed;
+  for (int c = 0x20; c < 0x7F; ++c) {
+    if (c == '/') continue;
+    const std::string ch(1, static_cast<char>(c));
+    for (const std::string& name :
+         {ch + "x.tga", "a" + ch + "b.tga", "ab.tga" + ch}) {
+      SCOPED_TRACE(name);
+      TempDir dir;
+      dir.Write(name, PatternTGA(1, 1, 1).Bytes());
+      dir.Write("m.mrg", "$STRIP=s\n$CEL=" + name + "\n");
+      const ChildResult r = RunTool({"--depfile", "m.d", "m.mrg"}, dir.path());
+      if (r.exit_status != 0) {
+        // Trimmed from the merge file's line, the name is another: a
+        // blank at either end is not part of it.
+        if (c == ' ') continue;
+        EXPECT_TRUE(r.err.find("make") != std::string::npos ||
+                    r.err.find("ninja") != std::string::npos)
+            << "refused without a build tool's reason: " << r.err;
+        EXPECT_FALSE(dir.Exists("m.d") || dir.Exists("m.TGA")) << r.err;
+        continue;
+      }
+      written.push_back(name);
+      if (RunTool({"--list-cels", "m.mrg"}, dir.path()).exit_status == 0) {
+        listed.push_back(name);
+      }
+    }
+  }
+  // Those written, all in one merge file.
+  TempDir dir;
+  std::string merge = "$STRIP=s\n";
+  std::string expected = "m.mrg";
+  for (const std::string& name : written) {
+    dir.Write(name, PatternTGA(1, 1, 1).Bytes());
+    merge += "$CEL=" + name + "\n";
+    expected += " " + name;
+  }
+  dir.Write("m.mrg", merge);
+  ASSERT_EQ(RunTool({"--depfile", "m.d", "m.mrg"}, dir.path()).exit_status, 0);
+  EXPECT_EQ(MakeReads(dir), expected);
+  EXPECT_EQ(NinjaReads(dir), expected);
+  EXPECT_GT(written.size(), 200u);
+
+  // CMake with Ninja, given the listed ones as the README's recipe gives
+  // them: every one an input of the sheet's command, as ninja reads it.
+  if (!fs::exists("/usr/bin/cmake")) return;
+  TempDir project;
+  fs::create_directories(project.Path("src"));
+  std::string cels;
+  for (const std::string& name : listed) {
+    project.Write("src/" + name, PatternTGA(1, 1, 1).Bytes());
+    cels += "$CEL=" + name + "\n";
+  }
+  project.Write("src/m.mrg", "$STRIP=s\n" + cels);
+  project.Write(
+      "src/CMakeLists.txt",
+      "cmake_minimum_required(VERSION 3.21)\nproject(p NONE)\n"
+      "execute_process(COMMAND \"" +
+          ToolCommand({}).back() +
+          "\" --list-cels m.mrg WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} "
+          "OUTPUT_VARIABLE cels OUTPUT_STRIP_TRAILING_WHITESPACE "
+          "COMMAND_ERROR_IS_FATAL ANY)\n"
+          "string(REPLACE \"\\n\" \";\" cels \"${cels}\")\n"
+          "add_custom_command(OUTPUT out COMMAND true DEPENDS ${cels})\n"
+          "add_custom_target(t ALL DEPENDS out)\n");
+  ChildOptions options;
+  options.working_directory = project.path();
+  ASSERT_EQ(RunChild({"/usr/bin/cmake", "-S", "src", "-B", "b", "-G", "Ninja"},
+                     options)
+                .exit_status,
+            0);
+  options.working_directory = project.Path("b");
+  const ChildResult query = RunChild({kNinja, "-t", "query", "out"}, options);
+  for (const std::string& name : listed) {
+    EXPECT_NE(query.out.find("    " + project.Path("src/" + name) + "\n"),
+              std::string::npos)
+        << name << " is not an input of the command as CMake wrote it";
+  }
+}
+
 // A merge file whose name holds a newline: refused, standard output keeps
 // the name's bytes, and the diagnostic stays one line.
 TEST(DependencyFile, AMergeFileNameWithANewlineIsRefusedOnOneLine) {

@@ -31,9 +31,9 @@ TEST(Diagnostics, OneLineNamingTheMergeFileTheLineAndTheFile) {
        "; sheet\n$STRIP=s\n$CEL=art/coin.tga\n$CEL=art/nope.tga\n",
        kLoading + ErrorLine("File not found"),
        "plenkart: sheet.mrg:4: art/nope.tga: No such file or directory"},
-      {"a missing folder", "", "$STRIP=s\n$CEL=ART/coin.tga\n",
+      {"a missing folder", "", "$STRIP=s\n$CEL=nope/coin.tga\n",
        kLoading + ErrorLine("Invalid filename"),
-       "plenkart: sheet.mrg:2: ART/coin.tga: No such file or directory"},
+       "plenkart: sheet.mrg:2: nope/coin.tga: No such file or directory"},
       {"a folder as a cel", "", "$STRIP=s\n$CEL=art\n",
        kLoading + ErrorLine("File access denied"),
        "plenkart: sheet.mrg:2: art: Is a directory"},
@@ -201,7 +201,10 @@ TEST(Diagnostics, ACelNotFoundNamesWhatIsThere) {
       {"\"coin.tga\"", " (coin.tga exists: quotes are part of the name)"},
       {"~/coin.tga", " exists: \"~\" is not expanded)", "Invalid filename"},
       {"nope.tga", ""},
-      {"ART/walk.tga", "", "Invalid filename"},
+      {"ART/walk.tga", " (art/walk.tga exists: names are case-sensitive)",
+       "Invalid filename"},
+      {"Art/Walk.tga", " (art/walk.tga exists: names are case-sensitive)",
+       "Invalid filename"},
   };
   for (const bool strict : {false, true}) {
     for (const auto& c : cases) {
@@ -227,6 +230,16 @@ TEST(Diagnostics, ACelNotFoundNamesWhatIsThere) {
       EXPECT_EQ(r.exit_status, 1);
     }
   }
+  // A merge file in a folder whose cels are named from that folder.
+  TempDir dir;
+  std::filesystem::create_directory(dir.Path("art"));
+  dir.Write("art/walk.tga", PatternTGA(2, 2, 2).Bytes());
+  dir.Write("art/m.mrg", "$STRIP=s\n$CEL=walk.tga\n");
+  const ChildResult r = RunTool({"art/m.mrg"}, dir.path());
+  EXPECT_EQ(r.err,
+            "plenkart: art/m.mrg:2: walk.tga: No such file or directory "
+            "(art/walk.tga exists: names are taken from the current folder, "
+            "not from the merge file's)\n");
 }
 
 }  // namespace

@@ -21,5 +21,8 @@ int ProgramMain(int argc, char** argv) {
   // The run went on as if every line had been printed, so both outputs are
   // whole; that a line was lost still fails it, as with any tool whose
   // output cannot be delivered.
-  return AllLinesDelivered(out) ? status : kExitFailure;
+  if (AllLinesDelivered(out)) return status;
+  WriteDiagnostic(ConsoleErrors(),
+                  "plenkart: standard output: " + WhyLinesWereLost());
+  return kExitFailure;
 }

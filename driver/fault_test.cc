@@ -359,7 +359,14 @@ TEST(Faults, EveryFaultEndsCleanly) {
       const bool lines_lost =
           c.closed_pipe || c.closed_stdout || !c.stdout_path.empty();
       EXPECT_EQ(r.out, lines_lost ? "" : kBanner + c.after_banner);
-      if (c.after_banner.find("Error - ") == std::string::npos) {
+      if (lines_lost) {
+        // Why the lines were lost, in the system's words.
+        EXPECT_EQ(r.err, std::string("plenkart: standard output: ") +
+                             (c.closed_pipe     ? "Broken pipe"
+                              : c.closed_stdout ? "Bad file descriptor"
+                                                : "No space left on device") +
+                             "\n");
+      } else if (c.after_banner.find("Error - ") == std::string::npos) {
         EXPECT_EQ(r.err, "");
       } else {
         EXPECT_TRUE(IsOneDiagnosticLine(r.err, "m.mrg")) << r.err;

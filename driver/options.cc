@@ -49,6 +49,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         !options_end &&
         ((argument.size() >= 2 && argument.compare(0, 2, "--") == 0) ||
          argument == "-h");
+    // A dash and one more character is a short option, as console tools
+    // have them, of which only -h is known; a merge file so named follows
+    // "--".
+    if (!option && !options_end && argument.size() == 2 && argument[0] == '-' &&
+        argument[1] != '-') {
+      return usage("unknown option " + argument);
+    }
     if (!option) {
       if (argument.empty()) counting = false;
       if (counting) line.merge_files.push_back(argument);

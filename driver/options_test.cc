@@ -97,6 +97,7 @@ TEST(Options, AsConsoleToolsHaveThem) {
        2},
       {{"--bogus", "m.mrg"}, usage, Problem("unknown option --bogus"), 2},
       {{"--x.mrg"}, usage, Problem("unknown option --x.mrg"), 2},
+      {{"-x", "m.mrg"}, usage, Problem("unknown option -x"), 2},
       {{"--depfile"}, usage, Problem("--depfile needs a file name"), 2},
       {{"--depfile=m.d", "m.mrg", "--depfile"},
        usage,
@@ -195,13 +196,24 @@ TEST(Options, OutputDirPutsTheOutputsWhereTheBuildWantsThem) {
                                    "c.tga:\n");
     EXPECT_FALSE(dir.Exists("gfx"));
   }
-  // Nothing is made for a run that fails before it writes.
-  TempDir dir;
-  dir.Write("m.mrg", "$STRIP=s\n$CEL=missing.tga\n");
-  const ChildResult r =
-      RunTool({"--output-dir", "build/gfx", "m.mrg"}, dir.path());
-  EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(dir.ListNames(), "m.mrg");
+  // Nothing is made for a run that fails before it writes, and a run
+  // refused once the folders are made takes them back, those it made alone.
+  const std::vector<std::vector<std::string>> refused = {
+      {"--output-dir", "build/gfx", "m.mrg"},
+      {"--output-dir", "build/50%", "--depfile", "m.d", "m.mrg"},
+      {"--output-dir", "keep/gfx", "--json", "keep/gfx/m.INC", "m.mrg"},
+  };
+  for (const auto& arguments : refused) {
+    TempDir dir;
+    dir.Write("c.tga", PatternTGA(2, 2, 1).Bytes());
+    dir.Write("m.mrg", arguments.size() == 3 ? "$STRIP=s\n$CEL=missing.tga\n"
+                                             : "$STRIP=s\n$CEL=c.tga\n");
+    std::filesystem::create_directory(dir.Path("keep"));
+    const ChildResult r = RunTool(arguments, dir.path());
+    EXPECT_EQ(r.exit_status, 1) << arguments[1];
+    EXPECT_EQ(dir.ListNames(), "c.tga keep m.mrg") << arguments[1];
+    EXPECT_EQ(dir.ListNames("keep"), "") << arguments[1];
+  }
 }
 
 }  // namespace

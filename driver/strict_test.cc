@@ -45,6 +45,16 @@ TEST(Strict, TheIdentifierLimitIsFreePascals) {
 // --strict fails, before anything is written, on what would give an include
 // file Pascal refuses or be passed over without a word; without it the same
 // merge files complete as ever, and fpc judges their include files.
+// The diagnostic of a "$" line behind invisible characters.
+std::string Invisible(char line) {
+  std::string text = "plenkart: m.mrg:";
+  text += line;
+  text +=
+      ": a byte-order mark, a no-break space or a zero-width space before "
+      "\"$\": without --strict the line is a comment\n";
+  return text;
+}
+
 TEST(Strict, TurnsTheTrapsIntoFailures) {
   ASSERT_TRUE(HaveFreePascal()) << "fpc (/usr/bin/fpc) is not installed";
   const std::string letters120(120, 'w');
@@ -124,6 +134,18 @@ TEST(Strict, TurnsTheTrapsIntoFailures) {
        "plenkart: m.mrg:2: blanks before \"$\": without --strict the line is "
        "ignored\n",
        "the line is ignored: the strip has one cel fewer"},
+      // Two merge files joined, the second saved with a byte-order mark.
+      {"a byte-order mark inside the file",
+       "$STRIP = s\n$CEL = c.tga\n\xEF\xBB\xBF$STRIP = t\n$CEL = c.tga\n",
+       "Invisible characters before the $ of a token !  Line 3", Invisible('3'),
+       "the line is a comment: its cel goes to the strip above"},
+      {"a no-break space", "$STRIP = s\n\xC2\xA0$CEL = c.tga\n$CEL = c.tga\n",
+       "Invisible characters before the $ of a token !  Line 2", Invisible('2'),
+       "the line is a comment: the strip has one cel fewer"},
+      {"a zero-width space after a blank",
+       "$STRIP = s\n \xE2\x80\x8B$CEL = c.tga\n$CEL = c.tga\n",
+       "Invisible characters before the $ of a token !  Line 2", Invisible('2'),
+       "the line is a comment: the strip has one cel fewer"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -833,6 +833,63 @@ def build_step_cases(run, top):
               sorted(os.listdir(os.path.join(d, 'gfx'))) == ['m.d'])
 
 
+def first_run_cases(run, top):
+    """On a first run, when no output exists yet, a dependency file named
+    like an output, in any case, is refused: the name is known by its folder
+    and the name as NTFS compares it; a commit that fails with no earlier
+    dependency file leaves none; and a dependency file keeps its attributes."""
+    for name in ('out\\m.TGA', 'out\\M.tga', 'OUT\\m.inc'):
+        d = fresh(top, 'first run ' + name.replace('\\', ' '))
+        write(os.path.join(d, 'cel.tga'), cel(2, 2, 1, True))
+        write(os.path.join(d, 'm.mrg'), b'$OUTPUTDIR = out\r\n$STRIP = s\r\n$CEL = cel.tga\r\n')
+        os.makedirs(os.path.join(d, 'out'))
+        out, status = run.wine(['--depfile', name, 'm.mrg'], d)
+        what = 'the include file out\\m.INC' if name.lower().endswith('inc') else \
+            'the image out\\m.TGA'
+        run.check('first run, --depfile %s: refused as %s' % (name, what),
+                  status == 1 and out.endswith(('Error - Dependency file %s is %s !\r\n'
+                                                % (name, what)).encode()), (out, status))
+        run.check('first run, --depfile %s: nothing written' % name,
+                  listing(os.path.join(d, 'out')) == [], listing(os.path.join(d, 'out')))
+
+    seamed = os.path.join(os.path.dirname(run.exe), 'plenkart_seamed.exe')
+    if os.path.exists(seamed):
+        for step in range(1, 8):
+            d = fresh(top, 'first dependency file failing %d' % step)
+            write(os.path.join(d, 'cel.tga'), cel(2, 2, 1, True))
+            write(os.path.join(d, 'm.mrg'), b'$OUTPUTDIR = out\r\n$STRIP = s\r\n$CEL = cel.tga\r\n')
+            for name in ('m.TGA', 'm.INC'):
+                write(os.path.join(d, 'out', name), b'earlier')
+            env = dict(run.env, PLENKART_SEAMS='fail-step=%d' % step)
+            result = subprocess.run(['wine', seamed, '--depfile', 'out\\m.d', 'm.mrg'], cwd=d,
+                                    env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                    stdin=subprocess.DEVNULL)
+            if result.returncode == 0:
+                break
+            run.check('no earlier dependency file, failing at step %d: none left, the earlier '
+                      'outputs' % step,
+                      listing(os.path.join(d, 'out')) == ['m.INC', 'm.TGA'] and
+                      read(os.path.join(d, 'out', 'm.TGA')) == b'earlier',
+                      listing(os.path.join(d, 'out')))
+
+    d = fresh(top, 'dependency file attributes')
+    write(os.path.join(d, 'cel.tga'), cel(2, 2, 1, True))
+    write(os.path.join(d, 'm.mrg'), b'$STRIP = s\r\n$CEL = cel.tga\r\n')
+    write(os.path.join(d, 'm.d'), b'earlier')
+    subprocess.run(['wine', 'cmd', '/c', 'attrib', '+h', 'm.d'], cwd=d, env=run.env,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    shown = subprocess.run(['wine', 'cmd', '/c', 'attrib', 'm.d'], cwd=d, env=run.env,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    if b'H' not in shown.split(b'm.d')[0]:
+        run.skip('the dependency file\'s attributes', 'Wine keeps no Hidden attribute here')
+    else:
+        run.wine(['--depfile', 'm.d', 'm.mrg'], d)
+        shown = subprocess.run(['wine', 'cmd', '/c', 'attrib', 'm.d'], cwd=d, env=run.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+        run.check('a hidden dependency file stays hidden', b'H' in shown.split(b'm.d')[0] and
+                  read(os.path.join(d, 'm.d')).startswith(b'm.TGA'), shown)
+
+
 def success_bytes(saving):
     return BANNER + LOADING + BUILDING + b'Saving Merged Image ->' + saving + b'...\r\nCompleted.\r\n'
 
@@ -873,6 +930,7 @@ def run_table(exe, linux_tool, top, prefix):
     small_fault_cases(run, top)
     png_cases(run, top)
     build_step_cases(run, top)
+    first_run_cases(run, top)
     print('%d passed, %d failed, %d skipped' % (run.passed, run.failures, run.skipped))
     return 1 if run.failures else 0
 

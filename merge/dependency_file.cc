@@ -25,6 +25,23 @@ std::optional<std::string> WhyNot(std::string_view name, NameRole role) {
     return "a \"\\\" at the end of a name joins the next line for make and "
            "ninja";
   }
+  if (name.back() == ':') {
+    return "ninja reads a \":\" at the end of a name as the end of the "
+           "rule's targets";
+  }
+  if (name.back() == ' ') {
+    return "a blank at the end of a name is lost where make joins the rule's "
+           "lines";
+  }
+  int depth = 0;
+  for (const char c : name) {
+    depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+    if (depth < 0) break;
+  }
+  if (depth != 0) {
+    return "make reads an unmatched \"(\" or \")\" as part of an archive "
+           "member that goes on into the next names";
+  }
   const std::size_t open = name.find('(');
   if (open != std::string_view::npos && open > 0 && name.back() == ')' &&
       open + 2 < name.size()) {

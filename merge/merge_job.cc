@@ -54,6 +54,34 @@ std::optional<std::string> TokenWithoutDollar(std::string_view line) {
   return std::nullopt;
 }
 
+// How many bytes at the start of `text` are a character that shows nothing
+// and is no blank: a byte-order mark, a no-break space, a zero-width space
+// or joiner in UTF-8, or the no-break space byte of Windows-1252. 0 for
+// none.
+std::size_t InvisibleLength(std::string_view text) {
+  static constexpr std::string_view kInvisible[] = {
+      "\xEF\xBB\xBF", "\xC2\xA0",     "\xE2\x80\x8B", "\xE2\x80\x8C",
+      "\xE2\x80\x8D", "\xE2\x81\xA0", "\xE2\x80\xAF", "\xA0"};
+  for (const std::string_view invisible : kInvisible) {
+    if (text.substr(0, invisible.size()) == invisible) return invisible.size();
+  }
+  return 0;
+}
+
+// Whether `line` is a "$" line behind such characters (and blanks): what
+// "cat a.mrg b.mrg" makes of a file that begins with a byte-order mark.
+bool TokenBehindInvisibles(std::string_view line) {
+  bool invisible = false;
+  for (;;) {
+    line = Trim(line);
+    const std::size_t n = InvisibleLength(line);
+    if (n == 0) break;
+    invisible = true;
+    line.remove_prefix(n);
+  }
+  return invisible && !line.empty() && line.front() == '$';
+}
+
 SheetPixels PixelsFor(const MergeOptions& options) {
   return options.alpha ? SheetPixels::kBgra : SheetPixels::kBgr;
 }
@@ -191,7 +219,8 @@ void TMerge::AddCel(const std::string& name, int line_number) {
     // A name that names nothing: what it probably meant, for the diagnostic.
     if (e.File() == name && (std::string_view(e.what()) == kFileNotFound ||
                              std::string_view(e.what()) == kInvalidFilename)) {
-      if (const std::optional<std::string> hint = MissingCelHint(name)) {
+      if (const std::optional<std::string> hint =
+              MissingCelHint(name, merge_file_)) {
         throw Failure(e.what(), name, e.Reason() + *hint);
       }
     }
@@ -226,6 +255,11 @@ void TMerge::CheckStrictly(std::string_view line, int line_number,
     if (!rest.empty() && rest.front() == '$' && rest.size() < line.size()) {
       FailAtLine("Blanks before the $ of a token !", line_number,
                  "blanks before \"$\": without --strict the line is ignored");
+    }
+    if (TokenBehindInvisibles(line)) {
+      FailAtLine("Invisible characters before the $ of a token !", line_number,
+                 "a byte-order mark, a no-break space or a zero-width space "
+                 "before \"$\": without --strict the line is a comment");
     }
     if (const std::optional<std::string> token = TokenWithoutDollar(line)) {
       FailAtLine("Token " + *token + " without its $ !", line_number,
@@ -365,7 +399,7 @@ void TMerge::NameOutputs() {
                          output_dir_, folder);
   if (!options_.output_dir.empty()) {
     try {
-      MakeDirectories(options_.output_dir);
+      made_folders_.Make(options_.output_dir);
     } catch (const Failure& e) {
       throw Failure(
           "Output directory " + options_.output_dir + " cannot be made !",
@@ -423,6 +457,7 @@ void TMerge::SaveDependencyFile() {
     files_.SetTarget(FileRole::kDependencyFile, dependency_file_->Target());
   }
   OutputFile::CommitTogether({{dependency_file_.get(), CommitPart::kRecord}});
+  made_folders_.Keep();
   dependency_file_.reset();
 }
 
@@ -486,6 +521,7 @@ void TMerge::SaveMerge() {
         options_.keep_unchanged && role == FileRole::kIncludeFile);
   }
   OutputFile::CommitTogether(commit);
+  made_folders_.Keep();
   include_file_.reset();
   dependency_file_.reset();
   atlas_file_.reset();

@@ -19,6 +19,7 @@
 #include "merge/strip.h"
 #include "platform/failure.h"
 #include "platform/file_identity.h"
+#include "platform/made_folders.h"
 #include "platform/output_file.h"
 
 /// The largest side a TGA header can store, and the largest power of two
@@ -136,6 +137,7 @@ class TMerge {
   std::string base_name_;
   std::vector<std::unique_ptr<TStrip>> strips_;
   std::unique_ptr<CelSources> cel_sources_;  // from the load to the save
+  MadeFolders made_folders_;  // before the outputs, which stand in them
   Layout layout_;
   std::optional<TTGAHeader> merged_header_;  // once DoMerge has laid out
   std::unique_ptr<IncludeFile> include_file_;

@@ -48,13 +48,23 @@ std::optional<std::string> Expanded(const std::string& name) {
 
 }  // namespace
 
-std::optional<std::string> MissingCelHint(const std::string& name) {
+std::optional<std::string> MissingCelHint(const std::string& name,
+                                          const std::string& merge_file) {
+  // The name taken from the merge file's folder, as some tools take it.
+  const auto beside_merge_file =
+      [&](const std::string& cel) -> std::optional<std::string> {
+    const std::string folder = DirectoryPrefix(merge_file);
+    if (folder.empty() || IsAbsolutePath(cel)) return std::nullopt;
+    return JoinNames(folder, cel);
+  };
   const Slip slips[] = {
       {NameInOtherCase, "names are case-sensitive"},
       {WithSlashes, "folders are separated by \"/\""},
       {BeforeComment, "a comment does not end a value"},
       {Unquoted, "quotes are part of the name"},
       {Expanded, "\"~\" is not expanded"},
+      {beside_merge_file,
+       "names are taken from the current folder, not from the merge file's"},
   };
   for (const Slip& slip : slips) {
     const std::optional<std::string> meant = slip.mend(name);

@@ -2,6 +2,7 @@
 #define PLENKART_PLATFORM_CONSOLE_H_
 
 #include <ostream>
+#include <string>
 #include <string_view>
 
 /// Standard output, set up to pass bytes through unchanged.
@@ -25,5 +26,9 @@ void WriteDiagnostic(std::ostream& errors, std::string_view line);
 
 /// Whether every line reached the console's reader.
 bool AllLinesDelivered(std::ostream& out);
+
+/// Once a line was lost: why, in the system's words ("No space left on
+/// device").
+std::string WhyLinesWereLost();
 
 #endif  // PLENKART_PLATFORM_CONSOLE_H_

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 /// The directory separator appended to output directories.
 extern const char kPathSeparator;
@@ -61,9 +62,9 @@ std::size_t DriveLength(std::string_view name);
 /// Whether `path` names a regular file (after following links).
 bool IsRegularFile(const std::string& path);
 
-/// The name of the one file in `path`'s folder whose name is `path`'s last
-/// part in another case of the letters a-z, where there is one; none on a
-/// host whose names ignore case.
+/// The name of an existing file that `path` names in another case of the
+/// letters a-z, in its last part or in a folder's, where there is one; none
+/// on a host whose names ignore case.
 std::optional<std::string> NameInOtherCase(const std::string& path);
 
 /// The user's home folder, where the system names one.
@@ -71,8 +72,13 @@ std::optional<std::string> HomeDirectory();
 
 /// Makes directory `path` and every missing one above it, as mkdir -p does;
 /// one that exists already is left as it is. Fails with the file message of
-/// the first directory that cannot be made, naming it.
-void MakeDirectories(const std::string& path);
+/// the first directory that cannot be made, naming it. Returns the ones it
+/// made, outermost first.
+std::vector<std::string> MakeDirectories(const std::string& path);
+
+/// Removes each of `made` that is still empty, innermost first (the folders
+/// `MakeDirectories` made): a failed run leaves none of its own behind.
+void RemoveEmptyDirectories(const std::vector<std::string>& made);
 
 /// The file that `path` finally names: while it is a symbolic link, the
 /// link's target, a relative one taken from the link's directory. A name that

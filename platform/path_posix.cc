@@ -98,27 +98,57 @@ bool IsRegularFile(const std::string& path) {
          S_ISREG(st.st_mode);
 }
 
-std::optional<std::string> NameInOtherCase(const std::string& path) {
-  const std::string directory = DirectoryPrefix(path);
-  const std::string name = path.substr(directory.size());
-  const auto lower = [](std::string text) {
-    for (char& c : text) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-  };
-  const std::string wanted = lower(name);
+namespace {
+
+std::string LowerCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// The entry of `directory` named `name` in another case, where one is.
+std::optional<std::string> EntryInOtherCase(const std::string& directory,
+                                            const std::string& name) {
+  const std::string wanted = LowerCase(name);
   DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr) return std::nullopt;
   std::optional<std::string> found;
   while (const dirent* entry = readdir(dir)) {
-    if (entry->d_name != name && lower(entry->d_name) == wanted) {
-      found = directory + entry->d_name;
+    if (entry->d_name != name && LowerCase(entry->d_name) == wanted) {
+      found = entry->d_name;
       break;
     }
   }
   closedir(dir);
   return found;
+}
+
+}  // namespace
+
+// Part by part: each that names nothing is looked for in another case.
+std::optional<std::string> NameInOtherCase(const std::string& path) {
+  std::string mended;
+  bool changed = false;
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(start, end - start);
+    struct stat st;
+    if (!part.empty() && lstat((mended + part).c_str(), &st) != 0) {
+      const std::optional<std::string> other = EntryInOtherCase(mended, part);
+      if (!other) return std::nullopt;
+      mended += *other;
+      changed = true;
+    } else {
+      mended += part;
+    }
+    if (end == path.size()) break;
+    mended += '/';
+    start = end + 1;
+  }
+  if (!changed) return std::nullopt;
+  return mended;
 }
 
 std::optional<std::string> HomeDirectory() {
@@ -127,17 +157,29 @@ std::optional<std::string> HomeDirectory() {
   return std::string(home);
 }
 
-void MakeDirectories(const std::string& path) {
+std::vector<std::string> MakeDirectories(const std::string& path) {
+  std::vector<std::string> made;
   for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
     const std::string part = path.substr(0, end);
     struct stat st;
-    if (mkdir(NativePath(part), 0777) != 0 && errno != EEXIST) {
+    if (mkdir(NativePath(part), 0777) == 0) {
+      made.push_back(part);
+    } else if (errno != EEXIST) {
+      RemoveEmptyDirectories(made);
       ThrowLastError(part);
     }
     if (stat(part.c_str(), &st) != 0) ThrowLastError(part);
     if (!S_ISDIR(st.st_mode)) ThrowFileError(ENOTDIR, part);
-    if (end == std::string::npos) return;
+    if (end == std::string::npos) return made;
   }
+}
+
+void RemoveEmptyDirectories(const std::vector<std::string>& made) {
+  const int error = errno;
+  for (auto folder = made.rbegin(); folder != made.rend(); ++folder) {
+    rmdir(folder->c_str());
+  }
+  errno = error;
 }
 
 std::string FinalTarget(const std::string& path) {

@@ -123,16 +123,20 @@ std::optional<std::string> HomeDirectory() {
 }
 
 // Split in UTF-16, where a separator is never part of another character.
-void MakeDirectories(const std::string& path) {
+std::vector<std::string> MakeDirectories(const std::string& path) {
   const std::wstring wide = DecodedName(path);
+  std::vector<std::string> made;
   for (std::size_t end = wide.find_first_of(L"\\/", 1);;
        end = wide.find_first_of(L"\\/", end + 1)) {
     const std::wstring part = wide.substr(0, end);
     const bool root = part.size() == 2 && part[1] == L':';
-    if (!root && !part.empty() && !CreateDirectoryW(part.c_str(), nullptr)) {
+    if (!root && !part.empty() && CreateDirectoryW(part.c_str(), nullptr)) {
+      made.push_back(NarrowName(part));
+    } else if (!root && !part.empty()) {
       const DWORD error = GetLastError();
       const DWORD attributes = GetFileAttributesW(part.c_str());
       if (error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED) {
+        RemoveEmptyDirectories(made);
         ThrowFileError(static_cast<int>(error), NarrowName(part));
       }
       if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -142,8 +146,16 @@ void MakeDirectories(const std::string& path) {
         ThrowFileError(ERROR_PATH_NOT_FOUND, NarrowName(part));
       }
     }
-    if (end == std::string::npos) return;
+    if (end == std::string::npos) return made;
   }
+}
+
+void RemoveEmptyDirectories(const std::vector<std::string>& made) {
+  const DWORD error = GetLastError();
+  for (auto folder = made.rbegin(); folder != made.rend(); ++folder) {
+    RemoveDirectoryW(DecodedName(*folder).c_str());
+  }
+  SetLastError(error);
 }
 
 // Following links would take an open of each target; they are left to the
