@@ -3,8 +3,10 @@
 // FPReadTGA wherever fpc is, Pillow and ImageMagick where installed).
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -86,6 +88,27 @@ std::string OpaqueBgra(std::string bgra) {
   return bgra;
 }
 
+// The CRC-32 of a sheet's pixels, as recorded from the judges once.
+std::uint32_t Crc(const std::string& bytes) {
+  return static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(bytes.data()),
+            static_cast<uInt>(bytes.size())));
+}
+
+// What FPReadTGA's five bits of a colour give by the tool's rule (x * 255 /
+// 31): it keeps them shifted to the top of a byte. The colours of a
+// 15 or 16-bit file then judged by it; alpha left as the tool gives it.
+std::string SpreadFiveBits(std::string theirs, const std::string& ours) {
+  for (std::size_t i = 0; i < theirs.size(); ++i) {
+    theirs[i] =
+        i % 4 == 3
+            ? ours[i]
+            : static_cast<char>((static_cast<unsigned char>(theirs[i]) >> 3) *
+                                255 / 31);
+  }
+  return theirs;
+}
+
 // FPReadTGA keeps alpha as one bit: 255 from 128 up, 0 below.
 std::string CoarseAlpha(std::string bgra) {
   for (std::size_t i = 3; i < bgra.size(); i += 4) {
@@ -123,6 +146,11 @@ TEST(Alpha, FilesWrittenByOtherToolsAsTheirReadersSeeThem) {
     // none of the judges heeds: their colours are compared, their alpha
     // taken as opaque.
     bool alpha_ignored = false;
+    // 15 or 16 bits a pixel: FPReadTGA's five bits of a colour judge the
+    // colours (see SpreadFiveBits).
+    bool five_bits = false;
+    // The pixels' CRC-32, recorded once where no reader here reads them.
+    std::uint32_t recorded = 0;
   } cases[] = {
       {"200x32_rgb_bl_raw.tga", 200, 32},
       {"200x32_rgb_bl_rle.tga", 200, 32},
@@ -142,25 +170,29 @@ TEST(Alpha, FilesWrittenByOtherToolsAsTheirReadersSeeThem) {
        128,
        128,
        {{"FPReadTGA", "misreads colour maps of 16-bit entries"}}},
-      {"utc16.tga",
-       128,
-       128,
-       {{"FPReadTGA", "keeps five bits of a colour shifted, and no alpha"}},
-       true},
+      {"utc16.tga", 128, 128, {}, true, true},
       {"utc32.tga", 128, 128, {}, true},
       {"rgba16.tga",
        2,
        1,
-       {{"FPReadTGA", "keeps five bits of a colour shifted"},
-        {"ImageMagick",
+       {{"ImageMagick",
          "takes the top bit for alpha where the descriptor declares 8 alpha "
-         "bits, which a 16-bit pixel cannot hold"}}},
+         "bits, which a 16-bit pixel cannot hold"}},
+       false,
+       true},
+      // No reader here reads it right: its pixels recorded on 2026-12-25
+      // from its bytes, read apart from the tool with Python's struct (the
+      // 16 pixel words after the 32 bytes of its colour map, the rows
+      // turned upright, each colour x spread as x * 255 / 31).
       {"b5-unused-cmap.tga",
        4,
        4,
-       {{"FPReadTGA", "keeps five bits of a colour shifted"},
+       {{"FPReadTGA", "reads pixels from the colour map's bytes"},
         {"Pillow", "reads the unused colour map as pixels"},
-        {"ImageMagick", "refuses the file"}}},
+        {"ImageMagick", "refuses the file"}},
+       false,
+       false,
+       0x4e48e6f4u},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -172,6 +204,9 @@ TEST(Alpha, FilesWrittenByOtherToolsAsTheirReadersSeeThem) {
     const std::string sheet = dir.Read("m.TGA");
     ASSERT_EQ(sheet.size(), 18 + std::size_t(c.width) * c.height * 4);
     const std::string ours = sheet.substr(18);
+    if (c.recorded != 0) {
+      EXPECT_EQ(Crc(ours), c.recorded);
+    }
     bool judged = false;
     for (const Judge& judge : judges) {
       SCOPED_TRACE(judge.name);
@@ -180,6 +215,8 @@ TEST(Alpha, FilesWrittenByOtherToolsAsTheirReadersSeeThem) {
                        [&](const auto& d) { return d.first == judge.name; });
       std::string theirs = judge.decode(dir.Path("c.tga"));
       if (c.alpha_ignored) theirs = OpaqueBgra(theirs);
+      const bool five = c.five_bits && std::string(judge.name) == "FPReadTGA";
+      if (five) theirs = SpreadFiveBits(theirs, ours);
       const std::string expected = judge.reads ? judge.reads(ours) : ours;
       if (differs != c.differ.end()) {
         // Known to read it otherwise: if it ever agrees, the case is stale.
@@ -203,7 +240,6 @@ TEST(Alpha, FilesWrittenByOtherToolsAsTheirReadersSeeThem) {
 // the test, read by the judges.
 TEST(Alpha, KindsMadeHereAsTheJudgesReadThem) {
   const std::vector<Judge> judges = Judges();
-  ASSERT_FALSE(judges.empty()) << "no independent TGA decoder: install fpc";
   const auto values = [](int count, int bytes, int seed) {
     std::string s;
     for (int i = 0; i < count * bytes; ++i) {
@@ -243,25 +279,35 @@ TEST(Alpha, KindsMadeHereAsTheJudgesReadThem) {
     f.pixels = RunLengthEncoded(indices, 1, 5);
     return f;
   };
+  // Each sheet's pixels, recorded on 2026-12-25 as Pillow 9.4 and
+  // ImageMagick 6.9.11 (Debian 12) read the file, where each reads it, so
+  // that a run without them still has a judge: the CRC-32 of the BGRA bytes.
   const struct {
     const char* name;
     TGAFixture file;
+    std::uint32_t recorded;
     std::vector<std::pair<std::string, std::string>> differ = {};
   } cases[] = {
-      {"16-bit greyscale with alpha, run-length encoded",
+      {"16-bit greyscale with alpha, run-length encoded (Pillow)",
        grey,
+       0xe4319c76,
        {{"FPReadTGA", "gives greyscale values one less"},
         {"ImageMagick",
          "reads the two bytes as one 16-bit grey value, without alpha"}}},
-      {"15-bit true colour",
+      {"15-bit true colour (ImageMagick)",
        fifteen,
-       {{"FPReadTGA", "keeps five bits of a colour shifted"},
+       0x0d2fa366,
+       {{"FPReadTGA", "reads no 15-bit file"},
         {"Pillow", "refuses 15-bit files"}}},
-      {"run-length encoded, a map of 24-bit entries from index 5",
+      {"run-length encoded, a map of 24-bit entries from index 5 (Pillow, "
+       "ImageMagick)",
        mapped(24),
+       0x1205a45c,
        {{"FPReadTGA", "ignores the index of the map's first entry"}}},
-      {"run-length encoded, a map of 32-bit entries from index 5",
+      {"run-length encoded, a map of 32-bit entries from index 5 "
+       "(ImageMagick)",
        mapped(32),
+       0xc2296af4,
        {{"FPReadTGA", "ignores the index of the map's first entry"},
         {"Pillow", "refuses colour maps of 32-bit entries"}}},
   };
@@ -273,6 +319,7 @@ TEST(Alpha, KindsMadeHereAsTheJudgesReadThem) {
     const ChildResult r = RunTool({"--alpha", "m.mrg"}, dir.path());
     ASSERT_EQ(r.exit_status, 0) << r.err;
     const std::string ours = dir.Read("m.TGA").substr(18);
+    EXPECT_EQ(Crc(ours), c.recorded);
     for (const Judge& judge : judges) {
       SCOPED_TRACE(judge.name);
       const std::string expected = judge.reads ? judge.reads(ours) : ours;

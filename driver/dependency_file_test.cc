@@ -48,7 +48,9 @@ TEST(DependencyFile, NamesWhatTheOutputsAreMadeOf) {
   const std::string d = dir.path();
   r = RunTool({"--depfile=" + d + "/m.d", "m.mrg"}, dir.path());
   ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
-  EXPECT_EQ(dir.Read("m.d"), d + "/out/m.TGA " + d + "/out/m.INC: \\\n "  //
+  // The targets as the outputs were named, for the build's own rule; what
+  // they are made from absolute.
+  EXPECT_EQ(dir.Read("m.d"), "out/m.TGA out/m.INC: \\\n "  //
                                  + d + "/m.mrg \\\n " + d + "/a.tga \\\n " + d +
                                  "/art\\ dir/\\#1$$.tga\n\n" + d +
                                  "/m.mrg:\n\n" + d + "/a.tga:\n\n" + d +
@@ -244,12 +246,13 @@ TEST(DependencyFile, DevicesFifosAndPipesAreWrittenThrough) {
   EXPECT_EQ(r.out, done);
   EXPECT_EQ(reader.Finish(), rule);
 
-  // An absolute name: the names in it are absolute too.
+  // An absolute name: the names of what the outputs are made from are
+  // absolute too.
   const std::string d = dir.path();
   r = RunTool({"--depfile", "/dev/stdout", "m.mrg"}, dir.path());
-  EXPECT_EQ(r.out, saving + d + "/m.TGA " + d + "/m.INC: \\\n " + d +
-                       "/m.mrg \\\n " + d + "/c.tga\n\n" + d + "/m.mrg:\n\n" +
-                       d + "/c.tga:\nCompleted.\r\n");
+  EXPECT_EQ(r.out, saving + "m.TGA m.INC: \\\n " + d + "/m.mrg \\\n " + d +
+                       "/c.tga\n\n" + d + "/m.mrg:\n\n" + d +
+                       "/c.tga:\nCompleted.\r\n");
   EXPECT_EQ(r.exit_status, 0);
 
   if (mknod(dir.Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
@@ -260,6 +263,13 @@ TEST(DependencyFile, DevicesFifosAndPipesAreWrittenThrough) {
     EXPECT_TRUE(S_ISCHR(st.st_mode));
     fs::remove(dir.Path("null"));
   }
+
+  // A device that takes no bytes (/dev/full): the run fails and says so,
+  // though the regular outputs before it are in place.
+  r = RunTool({"--depfile", "/dev/full", "m.mrg"}, dir.path());
+  EXPECT_EQ(r.out, saving + ErrorLine("Disk full"));
+  EXPECT_EQ(r.err, "plenkart: --depfile /dev/full: No space left on device\n");
+  EXPECT_EQ(r.exit_status, 1);
 
   fs::create_directory(dir.Path("real"));
   fs::create_symlink("real/m.d", dir.Path("link.d"));
@@ -510,44 +520,65 @@ TEST(DependencyFile, AMergeFileNameWithANewlineIsRefusedOnOneLine) {
   EXPECT_EQ(dir.ListNames(), "c.tga m\nplenkart: x.mrg");
 }
 
-// With an absolute dependency file, a name is the current directory and the
-// name as the merge file gives it: "art/.." through a link to another folder
-// is that folder's parent, and make watches the file the tool read there.
-TEST(DependencyFile, MakeWatchesTheFileTheToolRead) {
-  ASSERT_TRUE(fs::exists(kMake)) << "GNU make judges the dependency file";
-  TempDir top;
-  fs::create_directories(top.Path("lib/art"));
-  fs::create_directories(top.Path("proj"));
-  fs::create_directory_symlink("../lib/art", top.Path("proj/art"));
-  top.Write("lib/hero.tga", PatternTGA(2, 2, 1).Bytes());
-  top.Write("proj/hero.tga", "the name taken apart as text");
-  top.Write("proj/m.mrg", "$STRIP=s\n$CEL=art/../hero.tga\n");
-  const std::string proj = top.Path("proj");
-  const ChildResult r = RunTool({"--depfile", proj + "/m.d", "m.mrg"}, proj);
-  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
-  EXPECT_EQ(top.Read("proj/m.d"),
-            proj + "/m.TGA " + proj + "/m.INC: \\\n " + proj + "/m.mrg \\\n " +
-                proj + "/art/../hero.tga\n\n" + proj + "/m.mrg:\n\n" + proj +
-                "/art/../hero.tga:\n");
-  top.Write("proj/Makefile", proj + "/m.TGA " + proj +
-                                 "/m.INC &:\n\ttouch $@\n"
-                                 "-include m.d\n");
-  // The inputs older than the outputs, the decoy newer.
-  const auto now = fs::file_time_type::clock::now();
-  for (const char* name : {"lib/hero.tga", "proj/m.mrg"}) {
-    fs::last_write_time(top.Path(name), now - std::chrono::minutes(2));
+// A ".." after a link is the parent of the folder the link leads to, while
+// ninja (and CMake) shorten it as text: the dependency file names that
+// folder, relative to the current one or, for an absolute dependency file,
+// absolute, and make and ninja both watch the file the tool read, not the
+// decoy the text names. The targets stay as the build's rule names them.
+TEST(DependencyFile, BuildToolsWatchTheFileTheToolRead) {
+  ASSERT_TRUE(fs::exists(kMake) && fs::exists(kNinja))
+      << "GNU make and ninja judge the dependency file: install both";
+  for (const bool absolute : {false, true}) {
+    SCOPED_TRACE(absolute ? "an absolute dependency file" : "a relative one");
+    TempDir top;
+    fs::create_directories(top.Path("lib/art"));
+    fs::create_directories(top.Path("proj"));
+    fs::create_directory_symlink("../lib/art", top.Path("proj/art"));
+    top.Write("lib/hero.tga", PatternTGA(2, 2, 1).Bytes());
+    top.Write("proj/hero.tga", "the name taken apart as text");
+    top.Write("proj/m.mrg", "$STRIP=s\n$CEL=art/../hero.tga\n");
+    const std::string proj = top.Path("proj");
+    const std::string depfile = absolute ? proj + "/m.d" : "m.d";
+    const ChildResult r = RunTool({"--depfile", depfile, "m.mrg"}, proj);
+    ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+    const std::string mrg = absolute ? proj + "/m.mrg" : "m.mrg";
+    const std::string cel =
+        absolute ? top.Path("lib/hero.tga") : "../lib/hero.tga";
+    EXPECT_EQ(top.Read("proj/m.d"), "m.TGA m.INC: \\\n " + mrg + " \\\n " +
+                                        cel + "\n\n" + mrg + ":\n\n" + cel +
+                                        ":\n");
+    top.Write("proj/Makefile", "m.TGA m.INC &:\n\ttouch $@\n-include m.d\n");
+    top.Write("proj/build.ninja",
+              "rule sheet\n  command = " + ToolCommand({}).back() +
+                  " --depfile " + depfile +
+                  " m.mrg\n  depfile = m.d\n  deps = gcc\n"
+                  "build m.TGA m.INC: sheet m.mrg\n");
+    ChildOptions options;
+    options.working_directory = proj;
+    ASSERT_EQ(RunChild({kNinja, "-d", "keepdepfile"}, options).exit_status, 0);
+    // The inputs older than the outputs, the decoy newer.
+    const auto now = fs::file_time_type::clock::now();
+    for (const char* name : {"lib/hero.tga", "proj/m.mrg"}) {
+      fs::last_write_time(top.Path(name), now - std::chrono::minutes(2));
+    }
+    for (const char* name : {"proj/m.TGA", "proj/m.INC"}) {
+      fs::last_write_time(top.Path(name), now - std::chrono::minutes(1));
+    }
+    fs::last_write_time(top.Path("proj/hero.tga"), now);
+    const auto ninja_has_work = [&] {
+      return RunChild({kNinja, "-n"}, options).out.find("no work to do") ==
+             std::string::npos;
+    };
+    EXPECT_EQ(RunChild({kMake, "-q", "m.TGA"}, options).exit_status, 0)
+        << "make watches a file the tool did not read";
+    EXPECT_FALSE(ninja_has_work())
+        << "ninja watches a file the tool did not read";
+    fs::last_write_time(top.Path("lib/hero.tga"), now);
+    EXPECT_EQ(RunChild({kMake, "-q", "m.TGA"}, options).exit_status, 1)
+        << "make misses the change of the file the tool read";
+    EXPECT_TRUE(ninja_has_work())
+        << "ninja misses the change of the file the tool read";
   }
-  for (const char* name : {"proj/m.TGA", "proj/m.INC"}) {
-    fs::last_write_time(top.Path(name), now - std::chrono::minutes(1));
-  }
-  fs::last_write_time(top.Path("proj/hero.tga"), now);
-  ChildOptions options;
-  options.working_directory = proj;
-  EXPECT_EQ(RunChild({kMake, "-q", proj + "/m.TGA"}, options).exit_status, 0)
-      << "make watches a file the tool did not read";
-  fs::last_write_time(top.Path("lib/hero.tga"), now);
-  EXPECT_EQ(RunChild({kMake, "-q", proj + "/m.TGA"}, options).exit_status, 1)
-      << "make misses the change of the file the tool read";
 }
 
 }  // namespace

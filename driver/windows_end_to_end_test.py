@@ -576,26 +576,46 @@ def commit_cases(run, top):
 
 
 def concurrent_cases(run, top):
-    """Two runs at once on one merge file (an IDE and a terminal): each
+    """Two runs at once from two folders, of two merge files that make one
+    sheet of other cels (an IDE and a terminal on two branches): each
     completes, or one says another program holds a file; afterwards the
-    three files are one run's and nothing else is there."""
+    three files are all one run's, never some of each, and nothing else is
+    there."""
     d = fresh(top, 'two at once')
-    for n in range(8):
-        write(os.path.join(d, 'c%d.tga' % n), cel(64, 64, n, n % 2 == 0))
-    write(os.path.join(d, 'm.mrg'), b'$OUTPUTDIR = out\r\n$STRIP = s\r\n' +
-          b''.join(b'$CEL = c%d.tga\r\n' % n for n in range(8)))
+    sides = {'x': (64, 64), 'y': (48, 40)}
+    for side, (w, h) in sides.items():
+        for n in range(8):
+            write(os.path.join(d, side, 'c%d.tga' % n), cel(w, h, n + len(side), n % 2 == 0))
+        write(os.path.join(d, side, 'm.mrg'), b'$OUTPUTDIR = ..\\out\r\n$STRIP = s\r\n' +
+              b''.join(b'$CEL = c%d.tga\r\n' % n for n in range(8)))
     os.makedirs(os.path.join(d, 'out'))
+    names = ('m.d', 'm.TGA', 'm.INC')
+
+    def outputs():
+        return tuple(read(os.path.join(d, 'out', name)) for name in names)
+
+    # Each side's three files, made alone.
+    alone = {}
+    for side in sides:
+        out, status = run.wine(['--depfile', '..\\out\\m.d', 'm.mrg'], os.path.join(d, side))
+        run.check('two at once: %s alone completes' % side, status == 0, (out, status))
+        alone[side] = outputs()
+    run.check('two at once: the two sides make other files', alone['x'] != alone['y'])
     both = 0
     rounds = 60
     for _ in range(rounds):
-        runs = [subprocess.Popen(['wine', run.exe, '--depfile', 'out\\m.d', 'm.mrg'], cwd=d,
-                                 env=run.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                 stdin=subprocess.DEVNULL) for _ in range(2)]
+        runs = [subprocess.Popen(['wine', run.exe, '--depfile', '..\\out\\m.d', 'm.mrg'],
+                                 cwd=os.path.join(d, side), env=run.env,
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                 stdin=subprocess.DEVNULL) for side in sides]
         results = [(p.communicate()[0], p.returncode) for p in runs]
         ok = all(status == 0 or out.endswith(b'Error - File in use by another program\r\n')
                  for out, status in results)
         run.check('two runs at once: each completes or says a file is held', ok, results)
         both += all(status == 0 for _, status in results)
+        run.check('two runs at once: the three files all one run\'s',
+                  outputs() in (alone['x'], alone['y']),
+                  [name for name, a, b in zip(names, outputs(), alone['x']) if a != b])
         run.check('two runs at once: the three files and nothing else',
                   listing(os.path.join(d, 'out')) == ['m.INC', 'm.TGA', 'm.d'],
                   listing(os.path.join(d, 'out')))

@@ -179,7 +179,13 @@ DependencyNames::DependencyNames(const std::string& dependency_file)
       current_(WithTrailingSeparator(CurrentDirectory())) {}
 
 std::string DependencyNames::operator()(const std::string& name) const {
-  if (absolute_) return NameForBuildTools(AbsoluteName(name));
+  if (absolute_) {
+    return NameForBuildTools(NameAsBuildToolsResolveIt(AbsoluteName(name)));
+  }
+  return Target(NameAsBuildToolsResolveIt(name));
+}
+
+std::string DependencyNames::Target(const std::string& name) const {
   // The default output directory is the current one, named in full: in
   // relative names it is left out.
   if (name.size() > current_.size() &&

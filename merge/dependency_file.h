@@ -31,17 +31,21 @@ std::string MakeEscaped(std::string_view name, bool as_target);
 std::string DependencyRules(const std::vector<std::string>& targets,
                             const std::vector<std::string>& prerequisites);
 
-/// How the names in a dependency file are written: as the tool named them
-/// (relative ones taken from the current directory, as make and ninja take
-/// them), or absolute where the dependency file itself is named by an
-/// absolute path (for a build tool that takes relative names from another
-/// directory, as CMake does): the current directory joined with the name,
-/// nothing taken away, so that the build tool watches the file the tool
-/// read. Separators are "/" on every host.
+/// How the names in a dependency file are written. The targets as the
+/// outputs were named (relative ones taken from the current directory, as
+/// the build's rule names them). What they are made from as the tool read
+/// it, relative, or absolute where the dependency file itself is named by
+/// an absolute path (for a build tool that takes relative names from
+/// another directory, as CMake does); a ".." after a link resolved, so that
+/// every build tool watches the file the tool read. Separators are "/" on
+/// every host.
 class DependencyNames {
  public:
   explicit DependencyNames(const std::string& dependency_file);
+  /// A file the outputs are made from.
   std::string operator()(const std::string& name) const;
+  /// An output.
+  std::string Target(const std::string& name) const;
 
  private:
   bool absolute_;

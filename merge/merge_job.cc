@@ -237,7 +237,9 @@ void TMerge::AddCel(const std::string& name, int line_number) {
 
 void TMerge::CheckDependencyName(const std::string& name, NameRole role,
                                  std::optional<int> line) const {
-  const std::string written = (*dependency_names_)(name);
+  const std::string written = role == NameRole::kOutput
+                                  ? dependency_names_->Target(name)
+                                  : (*dependency_names_)(name);
   const std::optional<std::string> why = UnwritableName(written, role);
   if (!why) return;
   const std::string what = name + " cannot be named in a dependency file !";
@@ -421,7 +423,7 @@ std::unique_ptr<OutputFile> TMerge::WriteDependencyFile() const {
   const DependencyNames& names = *dependency_names_;
   std::vector<std::string> targets;
   for (const std::string& output : files_.Targets()) {
-    targets.push_back(names(output));
+    targets.push_back(names.Target(output));
   }
   // The merge file and its cels, in merge-file order; each file once.
   std::vector<std::string> prerequisites;

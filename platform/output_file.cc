@@ -9,7 +9,10 @@ int steps_taken = 0;
 
 void SetCommitStepHook(CommitStepHook hook) { step_hook = hook; }
 
-void StartCommitSteps() { steps_taken = 0; }
+void StartCommitSteps() {
+  steps_taken = 0;
+  if (step_hook != nullptr) step_hook(0);
+}
 
 int BeforeCommitStep() {
   ++steps_taken;

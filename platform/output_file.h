@@ -131,11 +131,12 @@ void AllowExchangedNames(bool allowed);
 /// Test seam: called with the number of each step of a commit that changes
 /// the file system, counted from 1 in every commit, just before the step;
 /// an error code it returns makes the step fail with it, 0 lets it go on.
-/// None by default.
+/// Called with 0, its answer let go, as a commit begins, before it takes
+/// the folder's lock. None by default.
 using CommitStepHook = int (*)(int step);
 void SetCommitStepHook(CommitStepHook hook);
-/// For the hosts' commits: a commit begins, and the hook's answer for its
-/// next step (0 without a hook).
+/// For the hosts' commits: a commit begins (before its lock), and the
+/// hook's answer for its next step (0 without a hook).
 void StartCommitSteps();
 int BeforeCommitStep();
 

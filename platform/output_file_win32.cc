@@ -455,8 +455,8 @@ void OutputFile::CommitTogether(const std::vector<CommitItem>& items) {
   std::vector<OutputFile*> files;
   if (dependency != nullptr) files.push_back(dependency);
   files.insert(files.end(), outputs.begin(), outputs.end());
-  const CommitLock lock(files.empty() ? std::string() : files.back()->path_);
   StartCommitSteps();
+  const CommitLock lock(files.empty() ? std::string() : files.back()->path_);
   {
     const DeferInterrupts deferred;
     const auto same = [&](const OutputFile* file) {

@@ -42,6 +42,14 @@ bool IsAbsolutePath(std::string_view path);
 /// taken from that drive's current directory.
 std::string AbsoluteName(const std::string& path);
 
+/// `path` with its folder part resolved as the system resolves it, where a
+/// ".." follows another part (after a symbolic link it is not that link's
+/// folder, while ninja and CMake shorten ".." as text): the same file by a
+/// name all of them read alike. A relative name stays relative to the
+/// current directory; other names come back as they are, and so does every
+/// name on Windows, which reads ".." as text itself.
+std::string NameAsBuildToolsResolveIt(const std::string& path);
+
 /// `path` as build tools on this host write names: on Windows in UTF-8
 /// with "/" between folders, as GCC, CMake and ninja write them there;
 /// elsewhere the bytes as they are.

@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +55,43 @@ std::string AbsoluteName(const std::string& path) {
 }
 
 std::string NameForBuildTools(const std::string& path) { return path; }
+
+std::string NameAsBuildToolsResolveIt(const std::string& path) {
+  // A ".." after the first part, where text and system can differ.
+  bool after_part = false, shortened = false;
+  for (std::size_t start = 0; start < path.size();) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string_view part(path.data() + start, end - start);
+    if (part == ".." && after_part) shortened = true;
+    if (!part.empty() && part != "." && part != "..") after_part = true;
+    start = end + 1;
+  }
+  if (!shortened) return path;
+  const std::string folder = DirectoryPrefix(path);
+  char* resolved = realpath(folder.c_str(), nullptr);
+  if (resolved == nullptr) return path;  // no such folder: as it is
+  std::string name = resolved;
+  std::free(resolved);
+  if (name != "/") name += '/';
+  name += path.substr(folder.size());
+  if (IsAbsolutePath(path)) return name;
+  // Relative again, from the current directory as the system has it.
+  char* current = realpath(".", nullptr);
+  if (current == nullptr) return path;
+  const std::string here = std::string(current) + (current[1] ? "/" : "");
+  std::free(current);
+  std::size_t common = 0;
+  for (std::size_t i = 0; i < here.size() && i < name.size(); ++i) {
+    if (here[i] != name[i]) break;
+    if (here[i] == '/') common = i + 1;
+  }
+  std::string relative;
+  for (std::size_t i = common; i < here.size(); ++i) {
+    if (here[i] == '/') relative += "../";
+  }
+  return relative + name.substr(common);
+}
 
 std::optional<std::string> TextInUtf8(std::string_view text) {
   // Well-formed UTF-8: no overlong forms, no surrogates, nothing past
@@ -198,6 +236,15 @@ std::string FinalTarget(const std::string& path) {
       buffer.resize(buffer.size() * 2);
     }
     if (n < 0) ThrowLastError(path);
+    // Whether the system lets this user follow the link, asked of the
+    // system itself: in a sticky folder open to all, it refuses a link of
+    // another user (fs.protected_symlinks), as it would for any program.
+    const int probe = open(target.c_str(), O_PATH | O_CLOEXEC);
+    if (probe >= 0) {
+      close(probe);
+    } else if (errno == EACCES || errno == EPERM) {
+      ThrowLastError(path);
+    }
     const std::string link(buffer.data(), static_cast<std::size_t>(n));
     std::string next =
         link.front() == '/' ? link : DirectoryPrefix(target) + link;

@@ -161,3 +161,7 @@ void RemoveEmptyDirectories(const std::vector<std::string>& made) {
 // Following links would take an open of each target; they are left to the
 // system, so a link in the place of an output is replaced by the new file.
 std::string FinalTarget(const std::string& path) { return path; }
+
+std::string NameAsBuildToolsResolveIt(const std::string& path) {
+  return path;
+}

@@ -60,6 +60,9 @@ std::vector<std::string> SeamedToolCommand(
   if (seams.no_exchange) add("no-exchange");
   if (seams.fail_step > 0) add("fail-step=" + std::to_string(seams.fail_step));
   if (seams.kill_step > 0) add("kill-step=" + std::to_string(seams.kill_step));
+  if (seams.slow_step >= 0) {
+    add("slow-step=" + std::to_string(seams.slow_step));
+  }
   std::vector<std::string> argv = {"/usr/bin/env", "PLENKART_SEAMS=" + words};
   const std::vector<std::string> wrapper = Wrapper();
   argv.insert(argv.end(), wrapper.begin(), wrapper.end());

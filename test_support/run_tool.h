@@ -30,6 +30,9 @@ struct ToolSeams {
   bool no_exchange = false;  // as on a file system where names cannot trade
   int fail_step = 0;         // this step of the commit fails
   int kill_step = 0;         // the process is killed before this step
+  // Before this step (0: as the commit begins, before its lock): writes
+  // .seam-slow, waits 2 s. None when negative.
+  int slow_step = -1;
 };
 
 /// The command line that runs the tool's test build with `seams` set.

@@ -10,7 +10,9 @@
 //                      commit
 //   slow-step=N        before step N of the commit the process writes the
 //                      file .seam-slow in its current directory and waits
-//                      two seconds, for an interrupt sent meanwhile
+//                      two seconds, for an interrupt sent meanwhile; 0 is
+//                      as the commit begins, before it takes its lock, its
+//                      temporaries all made
 // The product binary has no such switch.
 
 #include <chrono>
@@ -28,15 +30,15 @@ namespace {
 
 int fail_step = 0;
 int kill_step = 0;
-int slow_step = 0;
+int slow_step = -1;
 
 int AtCommitStep(int step) {
-  if (step == kill_step) EndThisProcessAtOnce();
+  if (step > 0 && step == kill_step) EndThisProcessAtOnce();
   if (step == slow_step) {
     std::ofstream(".seam-slow") << step;
     std::this_thread::sleep_for(std::chrono::seconds(2));
   }
-  return step == fail_step ? IoErrorForTests() : 0;
+  return step > 0 && step == fail_step ? IoErrorForTests() : 0;
 }
 
 }  // namespace
@@ -56,7 +58,7 @@ int main(int argc, char** argv) {
     if (name == "kill-step") kill_step = value;
     if (name == "slow-step") slow_step = value;
   }
-  if (fail_step > 0 || kill_step > 0 || slow_step > 0) {
+  if (fail_step > 0 || kill_step > 0 || slow_step >= 0) {
     SetCommitStepHook(AtCommitStep);
   }
   return ProgramMain(argc, argv);
