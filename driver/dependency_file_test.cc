@@ -204,6 +204,13 @@ TEST(DependencyFile, NeverReplacesWhatIsNotTheToolsOwn) {
            ErrorLine("Dependency file same/m.TGA is the image out/m.TGA !"),
        "plenkart: --depfile same/m.TGA: the dependency file would replace the "
        "image: name another file\n"},
+      {"the include file, not made yet, through a link",
+       {"--depfile", "dangling.d", "m.mrg"},
+       kLoading + kBuilding +
+           ErrorLine(
+               "Dependency file dangling.d is the include file out/m.INC !"),
+       "plenkart: --depfile dangling.d: the dependency file would replace the "
+       "include file: name another file\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,6 +220,7 @@ TEST(DependencyFile, NeverReplacesWhatIsNotTheToolsOwn) {
     fs::create_directory_symlink("out", dir.Path("same"));
     dir.Write("coin.tga", PatternTGA(2, 2, 1).Bytes());
     fs::create_symlink("coin.tga", dir.Path("link.d"));
+    fs::create_symlink("out/m.INC", dir.Path("dangling.d"));
     const std::string merge_file =
         "$OUTPUTDIR=out\n$STRIP=s\n$CEL=coin.tga\n$CEL=coin.tga\n";
     dir.Write("m.mrg", merge_file);
@@ -220,11 +228,22 @@ TEST(DependencyFile, NeverReplacesWhatIsNotTheToolsOwn) {
     EXPECT_EQ(r.out, kBanner + c.error);
     EXPECT_EQ(r.err, c.diagnostic);
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(dir.ListNames(), "art coin.tga link.d m.mrg out same");
+    EXPECT_EQ(dir.ListNames(), "art coin.tga dangling.d link.d m.mrg out same");
     EXPECT_EQ(dir.ListNames("out"), "");
     EXPECT_EQ(dir.Read("coin.tga"), PatternTGA(2, 2, 1).Bytes());
     EXPECT_EQ(dir.Read("m.mrg"), merge_file);
   }
+  // The name of an output in another folder is another file, known by its
+  // folder while neither exists.
+  TempDir dir;
+  fs::create_directories(dir.Path("out"));
+  fs::create_directories(dir.Path("deps"));
+  dir.Write("coin.tga", PatternTGA(2, 2, 1).Bytes());
+  dir.Write("m.mrg", "$OUTPUTDIR=out\n$STRIP=s\n$CEL=coin.tga\n");
+  const ChildResult r =
+      RunTool({"--depfile", "deps/m.TGA", "m.mrg"}, dir.path());
+  EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+  EXPECT_EQ(dir.ListNames("deps"), "m.TGA");
 }
 
 // A dependency file that exists and is no regular file is written into
@@ -354,6 +373,7 @@ TEST(DependencyFile, MakeAndNinjaReadEveryNameBack) {
       {"a:b.tga"},
       {"a]b.tga"},
       {"x\\y.tga"},
+      {"hero[1.tga"},  // a "[" alone is no wildcard
       {"a\\ b.tga"},
       {"lib(a).tga"},
       {"h\xE9ros.tga"},  // Latin-1: no UTF-8
@@ -377,6 +397,10 @@ TEST(DependencyFile, MakeAndNinjaReadEveryNameBack) {
       {"x\\",
        "a \"\\\" at the end of a name joins the next line for make and "
        "ninja"},
+      {"a\\:b.tga", "make and ninja read a \"\\\" before \":\" differently"},
+      {"a\\#b.tga", "make and ninja read a \"\\\" before \"#\" differently"},
+      {"a\\$b.tga", "make and ninja read a \"\\\" before \"$\" differently"},
+      {"a\\%b.tga", "make and ninja read a \"\\\" before \"%\" differently"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -68,6 +68,10 @@ class OutputFile {
   const std::string& Target() const { return path_; }
 
  private:
+  // Writes `size` bytes as they are, at the file's place.
+  void WriteBytes(const unsigned char* in, std::size_t size);
+  // A file whose last bytes were passed over as a hole gets its size.
+  void EndAtItsSize();
   // Each called for every file of a commit before the next, in this order.
   // Closes the file, gives it its temporary name and holds the target it
   // replaces.
@@ -117,6 +121,7 @@ class OutputFile {
   bool writes_back_early_ = false;
   std::uint64_t written_ = 0;
   std::uint64_t written_back_ = 0;  // bytes whose write-back has started
+  bool ends_in_hole_ = false;       // on POSIX: the size is not yet set
 };
 
 /// Test seam: whether temporaries may be made without a name where the file

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -246,6 +247,7 @@ void OutputFile::CommitTogether(const std::vector<CommitItem>& items) {
     const CommitLock lock(files.empty() ? std::string()
                                         : DirectoryPrefix(files.back()->path_));
     const DeferInterrupts deferred;
+    for (OutputFile* file : files) file->EndAtItsSize();
     std::erase_if(files, [&](const OutputFile* file) {
       return std::find(kept_when_same.begin(), kept_when_same.end(), file) !=
                  kept_when_same.end() &&
@@ -271,6 +273,32 @@ void OutputFile::CommitTogether(const std::vector<CommitItem>& items) {
 }
 
 void AllowExchangedNames(bool allowed) { exchange_allowed = allowed; }
+
+void OutputFile::WriteBytes(const unsigned char* in, std::size_t size) {
+  while (size > 0) {
+    const std::size_t chunk = WritableNow(size);
+    if (chunk == 0) ThrowFileError(ENOSPC, path_);
+    const ssize_t n = write(Fd(handle_), in, chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowLastError(through_ ? ScratchFolder() : path_);
+    }
+    if (n == 0) ThrowFileError(ENOSPC, path_);
+    CountWritten(static_cast<std::size_t>(n));
+    in += n;
+    size -= static_cast<std::size_t>(n);
+    written_ += static_cast<std::uint64_t>(n);
+    ends_in_hole_ = false;
+  }
+}
+
+void OutputFile::EndAtItsSize() {
+  if (!ends_in_hole_) return;
+  if (ftruncate(Fd(handle_), static_cast<off_t>(written_)) != 0) {
+    ThrowLastError(through_ ? ScratchFolder() : path_);
+  }
+  ends_in_hole_ = false;
+}
 
 bool OutputFile::TargetHoldsTheBytes() const {
   const int fd = Fd(handle_);
@@ -348,21 +376,51 @@ OutputFile::~OutputFile() {
   if (!temp_path_.empty()) RemoveTemporary(temp_path_);
 }
 
+namespace {
+
+// Blocks of zeros at this alignment are left as holes: a file system's
+// block, the least it can leave unstored.
+constexpr std::size_t kHoleBlock = 4096;
+
+bool AllZero(const unsigned char* bytes, std::size_t size) {
+  return bytes[0] == 0 && std::memcmp(bytes, bytes + 1, size - 1) == 0;
+}
+
+}  // namespace
+
+// The bytes go out as they come, but a whole aligned block of zeros (the
+// black of a sheet, its gaps) is passed over, so that the file system
+// keeps a hole there, which reads back as the zeros: nothing stored, no
+// page of the cache taken.
 void OutputFile::Write(const void* data, std::size_t size) {
   const auto* in = static_cast<const unsigned char*>(data);
+  const auto zero_block_at = [&](std::size_t at) {
+    return (written_ + at) % kHoleBlock == 0 && size - at >= kHoleBlock &&
+           AllZero(in + at, kHoleBlock);
+  };
   while (size > 0) {
-    const std::size_t chunk = WritableNow(size);
-    if (chunk == 0) ThrowFileError(ENOSPC, path_);
-    const ssize_t n = write(Fd(handle_), in, chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowLastError(through_ ? ScratchFolder() : path_);
+    // The bytes up to the next block of zeros, written.
+    std::size_t data_bytes = 0;
+    while (data_bytes < size && !zero_block_at(data_bytes)) {
+      const std::size_t to_boundary =
+          kHoleBlock - (written_ + data_bytes) % kHoleBlock;
+      data_bytes = std::min(size, data_bytes + to_boundary);
     }
-    if (n == 0) ThrowFileError(ENOSPC, path_);
-    CountWritten(static_cast<std::size_t>(n));
-    in += n;
-    size -= static_cast<std::size_t>(n);
-    written_ += static_cast<std::uint64_t>(n);
+    WriteBytes(in, data_bytes);
+    in += data_bytes;
+    size -= data_bytes;
+    // The blocks of zeros after them, passed over.
+    std::size_t hole = 0;
+    while (hole < size && zero_block_at(hole)) hole += kHoleBlock;
+    if (hole > 0) {
+      if (lseek(Fd(handle_), static_cast<off_t>(hole), SEEK_CUR) < 0) {
+        ThrowLastError(through_ ? ScratchFolder() : path_);
+      }
+      written_ += hole;
+      ends_in_hole_ = true;
+      in += hole;
+      size -= hole;
+    }
   }
   if (writes_back_early_ && written_ - written_back_ >= kWriteBackChunk) {
     StartWriteBack(Fd(handle_), written_back_, written_ - written_back_);
@@ -371,6 +429,7 @@ void OutputFile::Write(const void* data, std::size_t size) {
 }
 
 void OutputFile::Name() {
+  EndAtItsSize();
   const int fd = Fd(handle_);
   if (writes_back_early_) StartWriteBack(fd, written_back_, 0);
   if (vanishes_) {
@@ -468,6 +527,7 @@ void OutputFile::LetGoOfEarlier() {
 
 // Opened as a shell's redirection opens it: a FIFO waits for its reader.
 void OutputFile::WriteThrough() {
+  EndAtItsSize();
   const int from = Fd(handle_);
   const int to = open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
   if (to < 0) ThrowLastError(path_);
