@@ -367,8 +367,13 @@ TEST(Alpha, RefusedCelsSayWhatTheyAre) {
   TGAFixture twelve = PatternTGA(2, 2, 1);
   twelve.depth = 12;
   dir.Write("twelve.tga", twelve.Bytes());
+  // A colour-map type no TGA has (the second byte 2).
+  TGAFixture map_type = PatternTGA(2, 2, 1);
+  map_type.color_map_type = 2;
+  dir.Write("map.tga", map_type.Bytes());
   dir.Write("cut.mrg", "$STRIP = s\n$CEL = cut.tga\n");
   dir.Write("twelve.mrg", "$STRIP = s\n$CEL = twelve.tga\n");
+  dir.Write("map.mrg", "$STRIP = s\n$CEL = map.tga\n");
   ChildResult r = RunTool({"--alpha", "cut.mrg"}, dir.path());
   EXPECT_EQ(r.out, kBanner + kLoading + ErrorLine("Read beyond end of file"));
   EXPECT_EQ(r.err,
@@ -382,7 +387,16 @@ TEST(Alpha, RefusedCelsSayWhatTheyAre) {
             "plenkart: twelve.mrg:2: twelve.tga: a true-colour TGA (image type "
             "2) with 12 bits per pixel; save it as a 24 or 32-bit true-colour "
             "TGA\n");
-  EXPECT_EQ(dir.ListNames(), "cut.mrg cut.tga twelve.mrg twelve.tga");
+  r = RunTool({"--alpha", "map.mrg"}, dir.path());
+  EXPECT_EQ(r.out,
+            kBanner + kLoading +
+                ErrorLine("map.tga is not a type 1, 2, 3, 9, 10 or 11 file !"));
+  EXPECT_EQ(r.err,
+            "plenkart: map.mrg:2: map.tga: no TGA file: its second byte is 2, "
+            "where a TGA has 0 or 1; save it as a 24 or 32-bit true-colour "
+            "TGA\n");
+  EXPECT_EQ(dir.ListNames(),
+            "cut.mrg cut.tga map.mrg map.tga twelve.mrg twelve.tga");
 }
 
 }  // namespace

@@ -201,6 +201,7 @@ TEST(Diagnostics, ACelNotFoundNamesWhatIsThere) {
       {"\"coin.tga\"", " (coin.tga exists: quotes are part of the name)"},
       {"~/coin.tga", " exists: \"~\" is not expanded)", "Invalid filename"},
       {"nope.tga", ""},
+      {"nope.tga ; a note", ""},  // what the slip gives names nothing too
       {"ART/walk.tga", " (art/walk.tga exists: names are case-sensitive)",
        "Invalid filename"},
       {"Art/Walk.tga", " (art/walk.tga exists: names are case-sensitive)",
