@@ -283,12 +283,19 @@ TEST(DependencyFile, DevicesFifosAndPipesAreWrittenThrough) {
     fs::remove(dir.Path("null"));
   }
 
-  // A device that takes no bytes (/dev/full): the run fails and says so,
-  // though the regular outputs before it are in place.
-  r = RunTool({"--depfile", "/dev/full", "m.mrg"}, dir.path());
-  EXPECT_EQ(r.out, saving + ErrorLine("Disk full"));
-  EXPECT_EQ(r.err, "plenkart: --depfile /dev/full: No space left on device\n");
-  EXPECT_EQ(r.exit_status, 1);
+  // A device that takes no bytes (a full device of the test's own, as
+  // /dev/full is, so that a fault never reaches the system's): the run fails
+  // and says so, though the regular outputs before it are in place.
+  if (mknod(dir.Path("full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) {
+    r = RunTool({"--depfile", "full", "m.mrg"}, dir.path());
+    EXPECT_EQ(r.out, saving + ErrorLine("Disk full"));
+    EXPECT_EQ(r.err, "plenkart: --depfile full: No space left on device\n");
+    EXPECT_EQ(r.exit_status, 1);
+    struct stat st;
+    ASSERT_EQ(stat(dir.Path("full").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    fs::remove(dir.Path("full"));
+  }
 
   fs::create_directory(dir.Path("real"));
   fs::create_symlink("real/m.d", dir.Path("link.d"));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "test_support/composition.h"
 #include "test_support/console_lines.h"
@@ -41,6 +42,38 @@ TEST(LargeSheet, FortyTallCelsThroughSixteenDescriptors) {
   EXPECT_TRUE(dir.Read("m.TGA") == MergedHeader(kCels, kHeight) +
                                        Compose(kCels, kHeight, placements))
       << "the merged image differs from the composition";
+}
+
+// A sheet mostly black (a wide strip over a tall one): the black is left
+// to the file system as holes where it can keep them, and the file reads
+// back the same bytes, zeros and all; the same with --alpha.
+TEST(LargeSheet, TheBlackIsLeftAsHoles) {
+  for (const bool alpha : {false, true}) {
+    SCOPED_TRACE(alpha ? "--alpha" : "24 bits");
+    TempDir dir;
+    dir.Write("wide.tga", PatternTGA(20000, 2, 1).Bytes());
+    dir.Write("tall.tga", PatternTGA(2, 600, 2).Bytes());
+    dir.Write("m.mrg", "$STRIP=w\n$CEL=wide.tga\n$STRIP=t\n$CEL=tall.tga\n");
+    std::vector<std::string> arguments = {"m.mrg"};
+    if (alpha) arguments.insert(arguments.begin(), "--alpha");
+    const ChildResult r = RunTool(arguments, dir.path());
+    ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+    const std::string sheet = dir.Read("m.TGA");
+    const std::size_t pixel = alpha ? 4 : 3;
+    ASSERT_EQ(sheet.size(), 18 + std::size_t{20000} * 602 * pixel);
+    // The tall cel's rows stand at the left; the rest of each row is black.
+    for (std::size_t y = 2; y < 602; y += 199) {
+      const std::string row =
+          sheet.substr(18 + y * 20000 * pixel, 20000 * pixel);
+      EXPECT_EQ(row.find_first_not_of('\0', 2 * pixel), std::string::npos)
+          << "row " << y;
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(dir.Path("m.TGA").c_str(), &st), 0);
+    EXPECT_LT(static_cast<std::uint64_t>(st.st_blocks) * 512,
+              static_cast<std::uint64_t>(st.st_size) / 4)
+        << "the black was written";
+  }
 }
 
 }  // namespace

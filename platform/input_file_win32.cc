@@ -38,14 +38,14 @@ InputFile::InputFile(const std::string& path, bool* no_room) : path_(path) {
     ThrowLastError(path_);
   }
   handle_ = reinterpret_cast<std::intptr_t>(h);
+  // What the file is, its size and identity, all from the one handle: each
+  // question is a call into the system (under Wine, to its server).
+  const DWORD type = GetFileType(h);
   // A character device reached by another name reads as empty too.
-  if (GetFileType(h) == FILE_TYPE_CHAR) device_ = true;
-  LARGE_INTEGER size;
-  if (GetFileType(h) == FILE_TYPE_DISK && GetFileSizeEx(h, &size)) {
-    size_ = static_cast<std::uint64_t>(size.QuadPart);
-  }
+  if (type == FILE_TYPE_CHAR) device_ = true;
   BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileInformationByHandle(h, &info)) {
+  if (type == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info)) {
+    size_ = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
     identity_ =
         FileId{info.dwVolumeSerialNumber,
                (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
