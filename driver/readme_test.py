@@ -17,7 +17,7 @@ KIND is one of
       include file: the game is compiled again only when a rectangle changed.
   make-made-cels, ninja-made-cels
       the recipe whose build makes the cels from PNGs with ImageMagick, from
-      a clean tree.
+      a clean tree (where ImageMagick is missing, a stand-in converts).
   blocks
       every shell, make, ninja and CMake block of the README is one of
       these kinds' (or the first, CI's two commands); a Pascal block is
@@ -356,18 +356,59 @@ def keep_unchanged(tool_kind, tool, work):
     drive(kind, build, counter, steps, [include, os.path.join(src, 'game')])
 
 
+def write_png(path, width, height, rgb):
+    """An 8-bit RGB PNG, each row unfiltered."""
+    def chunk(kind, body):
+        return struct.pack('>I', len(body)) + kind + body + struct.pack(
+            '>I', zlib.crc32(kind + body))
+    raw = b''.join(b'\0' + rgb[y * width * 3:(y + 1) * width * 3] for y in range(height))
+    with open(path, 'wb') as f:
+        f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 2,
+                                                                   0, 0, 0))
+                + chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b''))
+
+
+def stand_in_convert(arguments):
+    """What the recipe's convert line does to an opaque PNG: the first
+    argument read, the last written as an uncompressed 24-bit TGA, top row
+    first."""
+    width, height, channels, pixels = png_pixels(arguments[0])
+    if channels != 3:
+        fail('the stand-in converts opaque PNGs only')
+    bgr = b''.join(pixels[i:i + 3][::-1] for i in range(0, len(pixels), 3))
+    header = bytes([0, 0, 2]) + bytes(9) + struct.pack('<HHBB', width, height, 24, 0x20)
+    open(arguments[-1], 'wb').write(header + bgr)
+
+
+def image_magick_here():
+    convert = shutil.which('convert')
+    return convert is not None and subprocess.run(
+        [convert, '-version'], capture_output=True, text=True).stdout.startswith(
+            'Version: ImageMagick')
+
+
 def made_cels(tool_kind, tool, work):
-    """Cels made by the build from PNGs, from a clean tree."""
-    need('convert')
+    """Cels made by the build from PNGs, from a clean tree. Where ImageMagick
+    is missing, a stand-in takes convert's place: what is judged is when the
+    build tool runs each step."""
     src = os.path.join(work, 'src')
     copy_example(src, 'tga/')
     os.makedirs(os.path.join(src, 'png'))
     cels = [n[:-4] for n in sorted(os.listdir(src)) if n.endswith('.tga')]
     for cel in cels:
         tga = os.path.join(src, cel + '.tga')
-        subprocess.run(['convert', tga, '-auto-orient', os.path.join(src, 'png', cel + '.png')],
-                       check=True)
+        width, height, bgr = tga_pixels(tga)
+        rgb = b''.join(bgr[i:i + 3][::-1] for i in range(0, len(bgr), 3))
+        write_png(os.path.join(src, 'png', cel + '.png'), width, height, rgb)
         os.remove(tga)
+    if not image_magick_here():
+        stand_in = os.path.join(work, 'stand-in')
+        os.makedirs(stand_in)
+        with open(os.path.join(stand_in, 'convert'), 'w') as f:
+            f.write('#!/bin/sh\nexec /usr/bin/python3 "%s" --stand-in-convert "$@"\n'
+                    % os.path.abspath(__file__))
+        os.chmod(os.path.join(stand_in, 'convert'), 0o755)
+        os.environ['PATH'] = stand_in + os.pathsep + os.environ['PATH']
     counter = Counter(work, tool, ['convert'])
     kind = tool_kind + '-made-cels'
     build, out = builder(tool_kind, src, work, counter.env, kind)
@@ -644,6 +685,9 @@ def arrays(tool):
 
 
 def main():
+    if sys.argv[1] == '--stand-in-convert':
+        stand_in_convert(sys.argv[2:])
+        return
     tool, build_dir, kind = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
     work = tempfile.mkdtemp(prefix='plenkart-readme-')
     try:
