@@ -856,21 +856,34 @@ def build_step_cases(run, top):
 def first_run_cases(run, top):
     """On a first run, when no output exists yet, a dependency file named
     like an output, in any case, is refused: the name is known by its folder
-    and the name as NTFS compares it; a commit that fails with no earlier
+    and the name as NTFS compares it, the trailing dots and blanks Windows
+    drops gone (the \\?\ form keeps them); a commit that fails with no earlier
     dependency file leaves none; and a dependency file keeps its attributes."""
-    for name in ('out\\m.TGA', 'out\\M.tga', 'OUT\\m.inc'):
+    for name in ('out\\m.TGA', 'out\\M.tga', 'OUT\\m.inc', 'out\\m.INC.', 'out\\m.INC ',
+                 'out\\m.TGA. .'):
         d = fresh(top, 'first run ' + name.replace('\\', ' '))
         write(os.path.join(d, 'cel.tga'), cel(2, 2, 1, True))
         write(os.path.join(d, 'm.mrg'), b'$OUTPUTDIR = out\r\n$STRIP = s\r\n$CEL = cel.tga\r\n')
         os.makedirs(os.path.join(d, 'out'))
         out, status = run.wine(['--depfile', name, 'm.mrg'], d)
-        what = 'the include file out\\m.INC' if name.lower().endswith('inc') else \
+        what = 'the include file out\\m.INC' if name.rstrip('. ').lower().endswith('inc') else \
             'the image out\\m.TGA'
         run.check('first run, --depfile %s: refused as %s' % (name, what),
                   status == 1 and out.endswith(('Error - Dependency file %s is %s !\r\n'
                                                 % (name, what)).encode()), (out, status))
         run.check('first run, --depfile %s: nothing written' % name,
                   listing(os.path.join(d, 'out')) == [], listing(os.path.join(d, 'out')))
+
+    d = fresh(top, 'first run long form')
+    write(os.path.join(d, 'cel.tga'), cel(2, 2, 1, True))
+    write(os.path.join(d, 'm.mrg'), b'$OUTPUTDIR = out\r\n$STRIP = s\r\n$CEL = cel.tga\r\n')
+    os.makedirs(os.path.join(d, 'out'))
+    name = '\\\\?\\' + windows_path(d) + '\\out\\m.INC.'
+    out, status = run.wine(['--depfile', name, 'm.mrg'], d)
+    run.check('first run, --depfile \\\\?\\...\\out\\m.INC.: a file of its own',
+              (out, status) == (success_bytes(b'out\\m'), 0) and
+              listing(os.path.join(d, 'out')) == ['m.INC', 'm.INC.', 'm.TGA'],
+              (out, status, listing(os.path.join(d, 'out'))))
 
     seamed = os.path.join(os.path.dirname(run.exe), 'plenkart_seamed.exe')
     if os.path.exists(seamed):
@@ -1016,6 +1029,26 @@ def cases(run, top):
     out, status = run.wine([path], d)
     run.check('quoted path with blanks', (out, status) == (success(windows_path(d) + '\\my sheet'), 0),
               (out, status))
+
+    # Output folders named in the \\?\ form, there already or made (by
+    # --output-dir alone): folders are made from the first that can exist,
+    # the drive behind the prefix.
+    for how, folder, option in [('there', 'out', True), ('there', 'out', False),
+                                ('made', 'new\\deeper', True)]:
+        d = fresh(top, 'long form %s %s' % (how, option))
+        write(os.path.join(d, 'cel.tga'), cel(2, 2, 1, True))
+        os.makedirs(os.path.join(d, 'out'))
+        named = '\\\\?\\' + windows_path(d) + '\\' + folder
+        merge = b'$STRIP = s\r\n$CEL = cel.tga\r\n'
+        arguments = ['--output-dir', named, 'm.mrg'] if option else ['m.mrg']
+        if not option:
+            merge = b'$OUTPUTDIR = ' + named.encode() + b'\r\n' + merge
+        write(os.path.join(d, 'm.mrg'), merge)
+        out, status = run.wine(arguments, d)
+        where = ('--output-dir ' if option else '$OUTPUTDIR = ') + named
+        run.check('%s, a folder %s' % (where, how), (out, status) == (
+            success(named + '\\m'), 0) and read(os.path.join(
+                d, folder.replace('\\', '/'), 'm.INC')).startswith(b'Const'), (out, status))
 
     # Base names: a backslash, a forward slash and a drive colon end the
     # directory part, as every Win32 call takes them.

@@ -30,6 +30,17 @@ std::string AsCompared(const std::wstring& name) {
   return Utf8Of(upper);
 }
 
+// Windows drops a name's trailing dots and blanks as it opens it ("m.INC."
+// opens m.INC), except where the user named it in the \\?\ form, which is
+// taken as it is.
+std::wstring AsOpened(std::wstring name, std::string_view path) {
+  if (path.starts_with("\\\\?\\")) return name;
+  while (!name.empty() && (name.back() == L'.' || name.back() == L' ')) {
+    name.pop_back();
+  }
+  return name;
+}
+
 }  // namespace
 
 std::optional<FileId> ExistingFileId(const std::string& path) {
@@ -51,11 +62,12 @@ std::optional<FileIdentity> FileIdentity::Of(const std::string& path) {
     return FileIdentity(FileId{volume, file}, std::string());
   }
   const std::string directory = DirectoryPrefix(path);
-  const std::string name = path.substr(directory.size());
+  const std::wstring name =
+      AsOpened(DecodedName(path.substr(directory.size())), path);
   if (name.empty() ||
       !IdentityOfFile(WideName(directory.empty() ? "." : directory), &volume,
                       &file)) {
     return std::nullopt;
   }
-  return FileIdentity(FileId{volume, file}, AsCompared(DecodedName(name)));
+  return FileIdentity(FileId{volume, file}, AsCompared(name));
 }

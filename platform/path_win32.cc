@@ -27,6 +27,37 @@ void ForEachCharacter(std::string_view name, Visit visit) {
   }
 }
 
+bool IsWideSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// Where the folders to make begin in `name`: past a drive (C:\ or C:), a
+// share (\\server\share\) or a namespace prefix with the drive, share or
+// volume behind it (\\?\C:\, \\?\UNC\server\share\, \\.\C:\,
+// \\?\Volume{...}\), none of which can be made.
+std::size_t RootLength(const std::wstring& name) {
+  const auto past_parts = [&](std::size_t at, int parts) {
+    for (; parts > 0 && at < name.size(); --parts) {
+      while (at < name.size() && !IsWideSeparator(name[at])) ++at;
+      if (at < name.size()) ++at;
+    }
+    return at;
+  };
+  if (name.size() >= 4 && IsWideSeparator(name[0]) &&
+      IsWideSeparator(name[1]) && (name[2] == L'?' || name[2] == L'.') &&
+      IsWideSeparator(name[3])) {
+    const bool share = name.size() >= 8 && name.compare(4, 3, L"UNC") == 0 &&
+                       IsWideSeparator(name[7]);
+    return share ? past_parts(8, 2) : past_parts(4, 1);
+  }
+  if (name.size() >= 2 && IsWideSeparator(name[0]) &&
+      IsWideSeparator(name[1])) {
+    return past_parts(2, 2);
+  }
+  if (name.size() >= 2 && name[1] == L':') {
+    return name.size() >= 3 && IsWideSeparator(name[2]) ? 3 : 2;
+  }
+  return !name.empty() && IsWideSeparator(name[0]) ? 1 : 0;
+}
+
 }  // namespace
 
 // A directory part ends at a backslash, a forward slash (which every Win32
@@ -126,13 +157,16 @@ std::optional<std::string> HomeDirectory() {
 std::vector<std::string> MakeDirectories(const std::string& path) {
   const std::wstring wide = DecodedName(path);
   std::vector<std::string> made;
-  for (std::size_t end = wide.find_first_of(L"\\/", 1);;
+  const std::size_t root = RootLength(wide);
+  if (root >= wide.size()) return made;
+  for (std::size_t end = wide.find_first_of(L"\\/", root + 1);;
        end = wide.find_first_of(L"\\/", end + 1)) {
     const std::wstring part = wide.substr(0, end);
-    const bool root = part.size() == 2 && part[1] == L':';
-    if (!root && !part.empty() && CreateDirectoryW(part.c_str(), nullptr)) {
+    if (IsWideSeparator(part.back())) {
+      // Two separators in a row name no folder of their own.
+    } else if (CreateDirectoryW(part.c_str(), nullptr)) {
       made.push_back(NarrowName(part));
-    } else if (!root && !part.empty()) {
+    } else {
       const DWORD error = GetLastError();
       const DWORD attributes = GetFileAttributesW(part.c_str());
       if (error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED) {
@@ -162,6 +196,4 @@ void RemoveEmptyDirectories(const std::vector<std::string>& made) {
 // system, so a link in the place of an output is replaced by the new file.
 std::string FinalTarget(const std::string& path) { return path; }
 
-std::string NameAsBuildToolsResolveIt(const std::string& path) {
-  return path;
-}
+std::string NameAsBuildToolsResolveIt(const std::string& path) { return path; }
