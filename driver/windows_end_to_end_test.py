@@ -1030,6 +1030,26 @@ def cases(run, top):
     run.check('quoted path with blanks', (out, status) == (success(windows_path(d) + '\\my sheet'), 0),
               (out, status))
 
+    # One folder named two ways by one run (the current folder and its full
+    # name, two cases, a lower-case drive letter): swept for leftovers once,
+    # so the run's own temporaries stay until its commit.
+    for how, first_line, arguments in [
+            ('outputs in the current folder', b'', ['--depfile', 'm.d']),
+            ('$OUTPUTDIR = .', b'$OUTPUTDIR = .\r\n', ['--depfile', 'm.d']),
+            ('--depfile in another case of --output-dir', b'',
+             ['--output-dir', 'gfx', '--depfile', 'GFX\\m.d']),
+            ('a lower-case drive letter', b'', ['--depfile', '<here>\\m.d'])]:
+        d = fresh(top, 'one folder, ' + how.replace('$', '').replace('.', 'dot'))
+        write(os.path.join(d, 'cel.tga'), cel(2, 2, 1, True))
+        write(os.path.join(d, 'm.mrg'), first_line + b'$STRIP = s\r\n$CEL = cel.tga\r\n')
+        os.makedirs(os.path.join(d, 'gfx'))
+        arguments = [a.replace('<here>', 'z' + windows_path(d)[1:]) for a in arguments]
+        out, status = run.wine(arguments + ['m.mrg'], d)
+        where = os.path.join(d, 'gfx') if 'gfx' in arguments else d
+        run.check('one folder named two ways, %s: completes with its three files' % how,
+                  status == 0 and out.endswith(b'Completed.\r\n') and
+                  {'m.INC', 'm.TGA', 'm.d'} <= set(os.listdir(where)), (out, status))
+
     # Output folders named in the \\?\ form, there already or made (by
     # --output-dir alone): folders are made from the first that can exist,
     # the drive behind the prefix.
