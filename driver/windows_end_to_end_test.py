@@ -337,12 +337,14 @@ def held_cases(run, top):
         run.skip('held outputs', 'windows_hold_helper.exe is not built beside the tool')
         return
     for held, share, completes in [('m.INC', 'read', False), ('m.TGA', 'read', False),
-                                   ('m.INC', 'all', True), ('m.TGA', 'all', True)]:
+                                   ('m.d', 'read', False), ('m.INC', 'all', True),
+                                   ('m.TGA', 'all', True), ('m.d', 'all', True)]:
         name = '%s held, sharing %s' % (held, share)
         d = fresh(top, 'held %s %s' % (held, share))
         write(os.path.join(d, 'cel.tga'), cel(4, 4, 1, True))
         write(os.path.join(d, 'm.mrg'), b'$OUTPUTDIR = out\r\n$STRIP = s\r\n$CEL = cel.tga\r\n')
-        for output in ('m.INC', 'm.TGA'):
+        outputs = ('m.INC', 'm.TGA', 'm.d')
+        for output in outputs:
             write(os.path.join(d, 'out', output), b'earlier ' + output.encode())
         holder = subprocess.Popen(['wine', helper, windows_path(os.path.join(d, 'out', held)), share],
                                   cwd=d, env=run.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -352,26 +354,60 @@ def held_cases(run, top):
             run.check(name + ': the helper holds the file', False, said)
             holder.kill()
             continue
-        out, err, status = run.wine_with_errors(['m.mrg'], d)
+        out, err, status = run.wine_with_errors(['--depfile', 'out\\m.d', 'm.mrg'], d)
         listing = sorted(os.listdir(os.path.join(d, 'out')))
         holder.stdin.close()
         holder.wait()
         if completes:
             run.check(name + ': completes', (out, err, status) ==
                       (success_bytes(b'out\\m'), b'', 0), (out, err, status))
-            run.check(name + ': both new', read(os.path.join(d, 'out', 'm.INC')).startswith(b'Const'))
+            run.check(name + ': all new', read(os.path.join(d, 'out', 'm.INC')).startswith(b'Const')
+                      and read(os.path.join(d, 'out', 'm.d')).startswith(b'out/m.TGA'),
+                      read(os.path.join(d, 'out', 'm.d')))
         else:
             run.check(name + ': fails, saying so', (out, status) ==
                       (BANNER + LOADING + BUILDING + b'Saving Merged Image ->out\\m...\r\n'
                        b'Error - File in use by another program\r\n', 1), (out, status))
+            source = b'--depfile ' if held == 'm.d' else b'm.mrg:1: '
             run.check(name + ': names the file', err.startswith(
-                b'plenkart: m.mrg:1: out\\' + held.encode() + b': ') and err.endswith(b'\r\n'), err)
-            for output in ('m.INC', 'm.TGA'):
+                b'plenkart: ' + source + b'out\\' + held.encode() + b': ') and
+                err.endswith(b'\r\n'), err)
+            for output in outputs:
                 run.check(name + ': %s stays' % output,
                           read(os.path.join(d, 'out', output)) == b'earlier ' + output.encode())
-            run.check(name + ': nothing left while held', listing == ['m.INC', 'm.TGA'], listing)
+            run.check(name + ': nothing left while held', listing == sorted(outputs), listing)
         run.check(name + ': nothing left after', sorted(os.listdir(os.path.join(d, 'out'))) ==
-                  ['m.INC', 'm.TGA'], os.listdir(os.path.join(d, 'out')))
+                  sorted(outputs), os.listdir(os.path.join(d, 'out')))
+
+    # The dependency file held with delete sharing, each commit step failing
+    # in turn: every step is taken back, and once the holder lets go nothing
+    # else is left.
+    seamed = os.path.join(os.path.dirname(run.exe), 'plenkart_seamed.exe')
+    for step in range(1, 8) if os.path.exists(seamed) else ():
+        d = fresh(top, 'held m.d all, failing %d' % step)
+        write(os.path.join(d, 'cel.tga'), cel(4, 4, 1, True))
+        write(os.path.join(d, 'm.mrg'), b'$OUTPUTDIR = out\r\n$STRIP = s\r\n$CEL = cel.tga\r\n')
+        for output in ('m.INC', 'm.TGA', 'm.d'):
+            write(os.path.join(d, 'out', output), b'earlier ' + output.encode())
+        holder = subprocess.Popen(['wine', helper, windows_path(os.path.join(d, 'out', 'm.d')),
+                                   'all'], cwd=d, env=run.env, stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        if holder.stdout.readline().rstrip() != b'held':
+            run.check('m.d held, failing at step %d: the helper holds the file' % step, False)
+            holder.kill()
+            continue
+        result = subprocess.run(['wine', seamed, '--depfile', 'out\\m.d', 'm.mrg'], cwd=d,
+                                env=dict(run.env, PLENKART_SEAMS='fail-step=%d' % step),
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                stdin=subprocess.DEVNULL)
+        holder.stdin.close()
+        holder.wait()
+        if result.returncode == 0:
+            break
+        state = {n: read(os.path.join(d, 'out', n)) for n in os.listdir(os.path.join(d, 'out'))}
+        run.check('m.d held sharing all, failing at step %d: the earlier files, nothing else'
+                  % step, state == {n: b'earlier ' + n.encode() for n in ('m.INC', 'm.TGA', 'm.d')},
+                  state)
 
 
 def origin_cases(run, top):
@@ -436,7 +472,7 @@ def full_disk_cases(run, top):
             write(os.path.join(d, 'm.mrg'), text)
             for output in ('m.INC', 'm.TGA'):
                 write(os.path.join(small, output), b'earlier')
-            out, err, status = run.wine_with_errors(['m.mrg'], d)
+            out, err, status = run.wine_with_errors(['--depfile', 'out\\m.d', 'm.mrg'], d)
             run.check('a full disk while the %s is written' % name,
                       out.endswith(b'Error - Disk full\r\n') and status == 1, (out, status))
             run.check('a full disk while the %s is written: the earlier pair stays' % name,

@@ -95,6 +95,7 @@ class OutputFile {
   // moves the earlier target aside.
   void ReplaceInOneStep();
   void MoveAside();
+  void MoveTargetAside();  // on Windows
 
   std::string path_;
   std::string temp_path_;       // registered for interrupts while not empty

@@ -74,6 +74,27 @@ bool MoveRetried(const std::wstring& from, const std::wstring& to,
   }
 }
 
+// Whether `name` can be opened for deletion, which a holder that does not
+// share it refuses; a holder that lets go soon (a scanner) is waited for.
+bool DeletableRetried(const std::wstring& name) {
+  for (int attempt = 0;; ++attempt) {
+    const HANDLE h = CreateFileW(
+        name.c_str(), DELETE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      return true;
+    }
+    const DWORD error = GetLastError();
+    if (attempt == 50 || error != ERROR_SHARING_VIOLATION) {
+      SetLastError(error);
+      return error != ERROR_SHARING_VIOLATION;
+    }
+    Sleep(20);
+  }
+}
+
 bool Taken(DWORD error) {
   return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
 }
@@ -321,13 +342,18 @@ void OutputFile::WriteThrough() {
   if (error != 0) ThrowFileError(static_cast<int>(error), path_);
 }
 
-// Step 1, for the dependency file.
+// Step 1, for the dependency file. A holder that does not let the earlier
+// file be deleted would keep it from being replaced: found before a copy of
+// it is made. One that does (FILE_SHARE_DELETE) keeps it from being replaced
+// in place where renames are not POSIX ones (Wine, older Windows): then its
+// name is freed as an output's is.
 void OutputFile::ReplaceInOneStep() {
   const std::wstring target = WideName(path_);
   const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     attributes_ = attributes & ~FILE_ATTRIBUTE_READONLY;
     if (const int error = BeforeCommitStep()) ThrowFileError(error, path_);
+    if (!DeletableRetried(target)) ThrowLastError(path_);
     aside_path_ = MadeUnderFreshName(path_, [&](const std::wstring& aside) {
       return CreateHardLinkW(aside.c_str(), target.c_str(), nullptr) ||
              CopyFileW(target.c_str(), aside.c_str(), TRUE);
@@ -335,22 +361,37 @@ void OutputFile::ReplaceInOneStep() {
     backup_ = true;
   }
   if (const int error = BeforeCommitStep()) ThrowFileError(error, path_);
-  if (!MoveRetried(WideName(temp_path_), target, MOVEFILE_REPLACE_EXISTING)) {
-    ThrowLastError(path_);
+  if (MoveRetried(WideName(temp_path_), target, MOVEFILE_REPLACE_EXISTING)) {
+    placed_ = true;
+    return;
   }
+  const DWORD error = GetLastError();
+  if (error != ERROR_ACCESS_DENIED || !backup_) ThrowLastError(path_);
+  const std::wstring copy = WideName(aside_path_);
+  SetFileAttributesW(copy.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(copy.c_str());
+  aside_path_.clear();
+  backup_ = false;
+  MoveTargetAside();
+  if (!MoveRetried(WideName(temp_path_), target, 0)) ThrowLastError(path_);
   placed_ = true;
 }
 
 // Step 2, for the outputs: an earlier target that another program holds
 // without letting it be deleted fails here, before anything has changed for
-// the outputs; one held with FILE_SHARE_DELETE moves all the same. The file
-// moved aside is marked for deletion at once.
+// the outputs; one held with FILE_SHARE_DELETE moves all the same.
 void OutputFile::MoveAside() {
   const std::wstring target = WideName(path_);
   const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
   attributes_ = attributes & ~FILE_ATTRIBUTE_READONLY;
   if (const int error = BeforeCommitStep()) ThrowFileError(error, path_);
+  MoveTargetAside();
+}
+
+// The file moved aside is marked for deletion at once.
+void OutputFile::MoveTargetAside() {
+  const std::wstring target = WideName(path_);
   aside_path_ = MadeUnderFreshName(path_, [&](const std::wstring& aside) {
     return MoveRetried(target, aside, 0);
   });
