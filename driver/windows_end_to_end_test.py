@@ -707,15 +707,81 @@ def device_cases(run, top):
     for name in ('COM1', 'com1.tga', 'CON', 'NUL', 'LPT1'):
         d = fresh(top, 'device ' + name)
         write(os.path.join(d, 'm.mrg'), b'$STRIP = s\r\n$CEL = ' + name.encode() + b'\r\n')
-        try:
-            result = subprocess.run(['wine', run.exe, 'm.mrg'], cwd=d, env=run.env,
-                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                    stdin=subprocess.DEVNULL, timeout=30)
-            got = (result.stdout, result.returncode)
-        except subprocess.TimeoutExpired:
-            got = 'still running after 30 s'
+        for attempt in range(2):
+            try:
+                result = subprocess.run(['wine', run.exe, 'm.mrg'], cwd=d, env=run.env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        stdin=subprocess.DEVNULL, timeout=30)
+                got = (result.stdout, result.returncode)
+            except subprocess.TimeoutExpired:
+                got = 'still running after 30 s'
+                break
+            # The tool's banner comes first of all: without it Wine did not
+            # start the program (seen once on a loaded machine).
+            if result.stdout:
+                break
+            print('NOTE: a cel named %s: Wine started nothing (%r); once more'
+                  % (name, result.stderr[-300:]))
         run.check('a cel named %s: read beyond end of file, at once' % name,
                   got == (BANNER + LOADING + b'Error - Read beyond end of file\r\n', 1), got)
+
+
+    # The \\.\ namespace as Windows means it: a device by that name as above,
+    # and also pipes and a drive's files, named in that form.
+    cel_bytes = cel(3, 2, 4, True)
+    l = fresh(top, 'device namespace linux')
+    write(os.path.join(l, 'cel.tga'), cel_bytes)
+    write(os.path.join(l, 'm.mrg'), b'$STRIP = s\r\n$CEL = cel.tga\r\n')
+    linux(run, ['m.mrg'], l)
+    expected = {ext: read(os.path.join(l, 'm.' + ext)) for ext in ('INC', 'TGA')}
+
+    d = fresh(top, 'device namespace pipe')
+    write(os.path.join(d, 'cel.tga'), cel_bytes)
+    write(os.path.join(d, 'm.mrg'), b'$STRIP = s\r\n$CEL = \\\\.\\pipe\\plenkart-cel\r\n')
+    helper = os.path.join(os.path.dirname(run.exe), 'windows_pipe_helper.exe')
+    if not os.path.exists(helper):
+        run.skip('a cel through a named pipe', 'windows_pipe_helper.exe is not built beside the tool')
+    else:
+        server = subprocess.Popen(['wine', helper, 'plenkart-cel',
+                                   windows_path(os.path.join(d, 'cel.tga'))],
+                                  cwd=d, env=run.env, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+        if server.stdout.readline().rstrip() != b'ready':
+            run.check('a cel through a named pipe: the server is ready', False)
+        else:
+            try:
+                result = subprocess.run(['wine', run.exe, 'm.mrg'], cwd=d, env=run.env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                        stdin=subprocess.DEVNULL, timeout=60)
+                got = (result.stdout.endswith(b'Completed.\r\n'), result.returncode)
+            except subprocess.TimeoutExpired:
+                got = 'still running after 60 s'
+            run.check('a cel through \\\\.\\pipe\\: read as a pipe, the sheet as on Linux',
+                      got == (True, 0) and all(read(os.path.join(d, 'm.' + ext)) == expected[ext]
+                                               for ext in ('INC', 'TGA')), got)
+        server.kill()
+        server.wait()
+
+    # The merge file named in the \\.\ form, and the outputs' folder, over
+    # earlier outputs longer than the new ones: a file as any other.
+    d = fresh(top, 'device namespace files')
+    write(os.path.join(d, 'cel.tga'), cel_bytes)
+    write(os.path.join(d, 'm.mrg'), b'$STRIP = s\r\n$CEL = cel.tga\r\n')
+    out, status = run.wine(['\\\\.\\' + windows_path(os.path.join(d, 'm.mrg'))], d)
+    run.check('a merge file named \\\\.\\Z:\\...: merged as on Linux', status == 0 and
+              all(read(os.path.join(d, 'm.' + ext)) == expected[ext] for ext in ('INC', 'TGA')),
+              (out, status))
+    folder = '\\\\.\\' + windows_path(os.path.join(d, 'out'))
+    write(os.path.join(d, 'o.mrg'), b'$OUTPUTDIR = ' + folder.encode() +
+          b'\r\n$STRIP = s\r\n$CEL = cel.tga\r\n')
+    for ext in ('INC', 'TGA'):
+        write(os.path.join(d, 'out', 'o.' + ext), bytes(300))
+    out, status = run.wine(['o.mrg'], d)
+    run.check('$OUTPUTDIR = \\\\.\\Z:\\...\\out over longer outputs: replaced',
+              (out, status) == (success(folder + '\\o'), 0) and
+              read(os.path.join(d, 'out', 'o.TGA')) == expected['TGA'] and
+              read(os.path.join(d, 'out', 'o.INC')) == expected['INC'] and
+              sorted(os.listdir(os.path.join(d, 'out'))) == ['o.INC', 'o.TGA'], (out, status))
 
 
 def small_fault_cases(run, top):

@@ -21,8 +21,9 @@ InputFile::InputFile(const std::string& path, bool* no_room) : path_(path) {
   // A device name (COM1, CON, NUL, LPT1) is never opened: a serial port or
   // the keyboard would hold the run, and a port that is not there would fail
   // as a missing file. It reads as empty, as a device does elsewhere; pipes
-  // are read as ever.
-  if (IsDeviceName(DecodedName(path))) {
+  // are read as ever, a named one (\\.\pipe\...) too.
+  const std::wstring wide = DecodedName(path);
+  if (IsDeviceName(wide) && !IsPipeName(wide)) {
     device_ = true;
     return;
   }

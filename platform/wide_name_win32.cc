@@ -54,8 +54,30 @@ std::wstring FullName(const std::wstring& name) {
   return full;
 }
 
+namespace {
+
+// Whether `full` begins with `prefix`, letters in any case.
+bool StartsWithFolded(const std::wstring& full, std::wstring_view prefix) {
+  return full.size() >= prefix.size() &&
+         CompareStringOrdinal(full.data(), static_cast<int>(prefix.size()),
+                              prefix.data(), static_cast<int>(prefix.size()),
+                              TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+// The \\.\ namespace names devices and pipes, and files too: a drive's
+// (\\.\C:\...) or a share's (\\.\UNC\...), as the \\?\ form does.
 bool IsDeviceName(const std::wstring& name) {
-  return FullName(name).rfind(L"\\\\.\\", 0) == 0;
+  const std::wstring full = FullName(name);
+  if (!full.starts_with(L"\\\\.\\")) return false;
+  const bool drive = full.size() >= 7 && full[5] == L':' &&
+                     (full[6] == L'\\' || full[6] == L'/');
+  return !drive && !StartsWithFolded(full, L"\\\\.\\UNC\\");
+}
+
+bool IsPipeName(const std::wstring& name) {
+  return StartsWithFolded(FullName(name), L"\\\\.\\pipe\\");
 }
 
 std::wstring DecodedName(std::string_view name) { return Decode(name); }

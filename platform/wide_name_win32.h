@@ -20,8 +20,11 @@ std::wstring DecodedName(std::string_view name);
 std::wstring FullName(const std::wstring& name);
 
 /// Whether the system takes `name` as a device (NUL, CON, COM1, a pipe):
-/// its full name is in the \\.\ form.
+/// its full name is in the \\.\ form, and not a drive's or share's file.
 bool IsDeviceName(const std::wstring& name);
+
+/// Whether `name` is a named pipe's (\\.\pipe\...).
+bool IsPipeName(const std::wstring& name);
 
 /// Whether `name` holds a byte over 0x7F.
 bool HasHighBytes(std::string_view name);
