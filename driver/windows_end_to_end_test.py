@@ -704,8 +704,8 @@ def code_page_cases(run, top):
 def device_cases(run, top):
     """A cel that is a character device is never read: it reads as empty,
     at once. NUL and CON among them, which would wait for the keyboard."""
-    for name in ('COM1', 'com1.tga', 'CON', 'NUL', 'LPT1'):
-        d = fresh(top, 'device ' + name)
+    for name in ('COM1', 'com1.tga', 'CON', 'NUL', 'LPT1', '\\\\.\\COM1'):
+        d = fresh(top, 'device ' + name.replace('\\', '_'))
         write(os.path.join(d, 'm.mrg'), b'$STRIP = s\r\n$CEL = ' + name.encode() + b'\r\n')
         for attempt in range(2):
             try:
