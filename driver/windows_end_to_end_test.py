@@ -613,50 +613,87 @@ def commit_cases(run, top):
 
 def concurrent_cases(run, top):
     """Two runs at once from two folders, of two merge files that make one
-    sheet of other cels (an IDE and a terminal on two branches): each
+    sheet of other cels (an IDE and a terminal on two branches), naming the
+    output folder alike (with a dependency file there) or two ways (the
+    second in the \\\\?\\ form, which a dependency file cannot name): each
     completes, or one says another program holds a file; afterwards the
-    three files are all one run's, never some of each, and nothing else is
+    files are all one run's, never some of each, and nothing else is
     there."""
-    d = fresh(top, 'two at once')
-    sides = {'x': (64, 64), 'y': (48, 40)}
-    for side, (w, h) in sides.items():
-        for n in range(8):
-            write(os.path.join(d, side, 'c%d.tga' % n), cel(w, h, n + len(side), n % 2 == 0))
-        write(os.path.join(d, side, 'm.mrg'), b'$OUTPUTDIR = ..\\out\r\n$STRIP = s\r\n' +
-              b''.join(b'$CEL = c%d.tga\r\n' % n for n in range(8)))
-    os.makedirs(os.path.join(d, 'out'))
-    names = ('m.d', 'm.TGA', 'm.INC')
+    for how in ('named alike', 'named two ways'):
+        d = fresh(top, 'two at once ' + how)
+        two_ways = how == 'named two ways'
+        sides = {'x': (64, 64), 'y': (48, 40)}
+        out_names = {'x': '..\\out',
+                     'y': '\\\\?\\' + windows_path(os.path.join(d, 'out')) if two_ways
+                     else '..\\out'}
+        for side, (w, h) in sides.items():
+            for n in range(8):
+                write(os.path.join(d, side, 'c%d.tga' % n), cel(w, h, n + len(side), n % 2 == 0))
+            write(os.path.join(d, side, 'm.mrg'), b'$OUTPUTDIR = ' + out_names[side].encode() +
+                  b'\r\n$STRIP = s\r\n' +
+                  b''.join(b'$CEL = c%d.tga\r\n' % n for n in range(8)))
+        os.makedirs(os.path.join(d, 'out'))
+        names = ('m.TGA', 'm.INC') if two_ways else ('m.d', 'm.TGA', 'm.INC')
 
-    def outputs():
-        return tuple(read(os.path.join(d, 'out', name)) for name in names)
+        def outputs():
+            return tuple(read(os.path.join(d, 'out', name)) for name in names)
 
-    # Each side's three files, made alone.
-    alone = {}
-    for side in sides:
-        out, status = run.wine(['--depfile', '..\\out\\m.d', 'm.mrg'], os.path.join(d, side))
-        run.check('two at once: %s alone completes' % side, status == 0, (out, status))
-        alone[side] = outputs()
-    run.check('two at once: the two sides make other files', alone['x'] != alone['y'])
-    both = 0
-    rounds = 60
-    for _ in range(rounds):
-        runs = [subprocess.Popen(['wine', run.exe, '--depfile', '..\\out\\m.d', 'm.mrg'],
-                                 cwd=os.path.join(d, side), env=run.env,
-                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                 stdin=subprocess.DEVNULL) for side in sides]
-        results = [(p.communicate()[0], p.returncode) for p in runs]
-        ok = all(status == 0 or out.endswith(b'Error - File in use by another program\r\n')
-                 for out, status in results)
-        run.check('two runs at once: each completes or says a file is held', ok, results)
-        both += all(status == 0 for _, status in results)
-        run.check('two runs at once: the three files all one run\'s',
-                  outputs() in (alone['x'], alone['y']),
-                  [name for name, a, b in zip(names, outputs(), alone['x']) if a != b])
-        run.check('two runs at once: the three files and nothing else',
-                  listing(os.path.join(d, 'out')) == ['m.INC', 'm.TGA', 'm.d'],
-                  listing(os.path.join(d, 'out')))
-    run.check('two runs at once: both complete in %d of %d rounds' % (both, rounds),
-              both >= rounds - 2, both)
+        def arguments(side):
+            return ['m.mrg'] if two_ways else ['--depfile', out_names[side] + '\\m.d', 'm.mrg']
+
+        # Each side's three files, made alone.
+        alone = {}
+        for side in sides:
+            out, status = run.wine(arguments(side), os.path.join(d, side))
+            run.check('two at once, %s: %s alone completes' % (how, side), status == 0,
+                      (out, status))
+            alone[side] = outputs()
+        run.check('two at once, %s: the two sides make other files' % how,
+                  alone['x'] != alone['y'])
+        both = 0
+        rounds = 60
+        for _ in range(rounds):
+            runs = [subprocess.Popen(['wine', run.exe] + arguments(side),
+                                     cwd=os.path.join(d, side), env=run.env,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                     stdin=subprocess.DEVNULL) for side in sides]
+            results = [(p.communicate()[0], p.returncode) for p in runs]
+            ok = all(status == 0 or out.endswith(b'Error - File in use by another program\r\n')
+                     for out, status in results)
+            run.check('two runs at once, %s: each completes or says a file is held' % how, ok,
+                      results)
+            both += all(status == 0 for _, status in results)
+            run.check('two runs at once, %s: the files all one run\'s' % how,
+                      outputs() in (alone['x'], alone['y']),
+                      [name for name, a, b in zip(names, outputs(), alone['x']) if a != b])
+            run.check('two runs at once, %s: the files and nothing else' % how,
+                      listing(os.path.join(d, 'out')) == sorted(names),
+                      listing(os.path.join(d, 'out')))
+        run.check('two runs at once, %s: both complete in %d of %d rounds' % (how, both, rounds),
+                  both >= rounds - 2, both)
+
+        # One run held between the renames of its commit, the other started
+        # meanwhile: it waits its turn, and the three files are then its own.
+        seamed = os.path.join(os.path.dirname(run.exe), 'plenkart_seamed.exe')
+        for step in (1, 2) if os.path.exists(seamed) else ():
+            slow = os.path.join(d, 'x', '.seam-slow')
+            if os.path.exists(slow):
+                os.remove(slow)
+            held = subprocess.Popen(['wine', seamed] + arguments('x'), cwd=os.path.join(d, 'x'),
+                                    env=dict(run.env, PLENKART_SEAMS='slow-step=%d' % step),
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                    stdin=subprocess.DEVNULL)
+            for _ in range(300):
+                if os.path.exists(slow):
+                    break
+                time.sleep(0.02)
+            second = run.wine(arguments('y'), os.path.join(d, 'y'))
+            first = (held.communicate()[0], held.returncode)
+            run.check('two at once, %s, the first held at step %d: both complete, the files '
+                      'the second\'s' % (how, step),
+                      first[1] == 0 and second[1] == 0 and outputs() == alone['y'],
+                      (first, second, [name for name, a, b in zip(names, outputs(), alone['y'])
+                                       if a != b]))
 
 
 def code_page_cases(run, top):

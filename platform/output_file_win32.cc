@@ -170,15 +170,24 @@ void RemoveLeftoversIn(const std::string& directory) {
   FindClose(search);
 }
 
-// Two runs that commit the same outputs at once (an IDE and a terminal):
-// the second waits for the first, whose files it then replaces, so that
-// every file is one run's. A mutex named after the image's full name, which
-// the system lets go of however the process ends.
+// Two runs that commit into one folder at once (an IDE and a terminal): the
+// second waits for the first, whose files it then replaces, so that every
+// file is one run's. A mutex named after the image's folder as the system
+// knows it (its volume and file ID), however a run names it (another drive
+// mapped to it, a short name, the \\?\ form); the system lets go of it
+// however the process ends.
 class CommitLock {
  public:
   explicit CommitLock(const std::string& path) {
-    std::wstring key = FullName(DecodedName(path));
-    CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+    std::wstring key;
+    if (const std::optional<FileId> folder =
+            ExistingFileId(DirectoryPrefix(path))) {
+      key = std::to_wstring(folder->volume) + L":" +
+            std::to_wstring(folder->file);
+    } else {
+      key = FullName(DecodedName(path));
+      CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+    }
     std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
     for (const wchar_t c : key) {
       hash = (hash ^ static_cast<std::uint64_t>(c)) * 1099511628211ull;
