@@ -53,6 +53,11 @@ def wine_env(prefix):
     return env
 
 
+class FirstFailure(Exception):
+    """Ends the table at its first failure (PLENKART_WINE_FIRST_FAILURE set),
+    where only whether it fails matters, as for a mutation check."""
+
+
 class Runner:
     def __init__(self, exe, linux_tool, prefix):
         self.exe = exe
@@ -83,7 +88,9 @@ class Runner:
             self.passed += 1
         else:
             self.failures += 1
-            print('FAILED: %s %s' % (name, detail))
+            print('FAILED: %s %s' % (name, detail), flush=True)
+            if os.environ.get('PLENKART_WINE_FIRST_FAILURE'):
+                raise FirstFailure()
 
 
 def write(path, data):
@@ -696,6 +703,14 @@ def concurrent_cases(run, top):
                                        if a != b]))
 
 
+def valid_utf8(data):
+    try:
+        data.decode('utf-8')
+        return True
+    except UnicodeDecodeError:
+        return False
+
+
 def code_page_cases(run, top):
     """Names in the double-byte code pages, where the second byte of a
     character can be 0x5C, the byte of a backslash: a merge file's name and
@@ -705,8 +720,13 @@ def code_page_cases(run, top):
     # every name with it. They are made here, for this run alone.
     locales = os.path.join(top, 'locales')
     os.makedirs(locales)
-    for lang, letter in (('ja_JP.UTF-8', '\u8868'), ('zh_CN.UTF-8', '\u4e57'),
-                         ('ko_KR.UTF-8', '\ud45c'), ('zh_TW.UTF-8', '\u4e48')):
+    # Each with a folder whose code-page bytes alone are also valid UTF-8
+    # (another folder's name), and a name that makes the whole invalid UTF-8.
+    for lang, letter, folder, name in (
+            ('ja_JP.UTF-8', '\u8868', '\uff83\uff7d', '\u8868.d'),
+            ('zh_CN.UTF-8', '\u4e57', '\u56fe\u7247', '\u4e3b\u89d2.d'),
+            ('ko_KR.UTF-8', '\ud45c', '\ud45c', '\ud55c.d'),
+            ('zh_TW.UTF-8', '\u4e48', '\u790e', '\u4e3b\u89d2.d')):
         try:
             made = subprocess.run(['localedef', '-i', lang.split('.')[0], '-f', 'UTF-8',
                                    os.path.join(locales, lang)], stdout=subprocess.DEVNULL,
@@ -736,6 +756,19 @@ def code_page_cases(run, top):
         run.check('%s: started in a folder named %s, the outputs land there' % (lang, letter),
                   result.returncode == 0 and listing(e) == ['c.tga', 'm.INC', 'm.TGA', 'm.mrg'],
                   (result.returncode, listing(e), result.stdout))
+        code_page = {'ja': 'cp932', 'zh_CN': 'cp936', 'ko': 'cp949', 'zh_TW': 'cp950'}
+        encoding = next(v for k, v in code_page.items() if lang.startswith(k))
+        assert valid_utf8(folder.encode(encoding))
+        assert not valid_utf8((folder + '\\' + name).encode(encoding))
+        os.makedirs(os.path.join(e, folder))
+        result = subprocess.run(['wine', run.exe, '--depfile', folder + '\\' + name, 'm.mrg'],
+                                cwd=e, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                stdin=subprocess.DEVNULL)
+        run.check('%s: --depfile %s\\%s, a folder whose bytes read as UTF-8 too: written there'
+                  % (lang, folder, name), result.returncode == 0 and
+                  listing(os.path.join(e, folder)) == [name],
+                  (result.returncode, listing(os.path.join(e, folder)), result.stdout,
+                   result.stderr))
 
 
 def device_cases(run, top):
@@ -1088,21 +1121,16 @@ def run_table(exe, linux_tool, top, prefix):
     subprocess.run(['wineboot', '-i'], env=wine_env(prefix), stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, check=True)
     run = Runner(exe, linux_tool, prefix)
-    cases(run, top)
-    names_cases(run, top)
-    interrupt_cases(run, top)
-    message_cases(run, top)
-    held_cases(run, top)
-    origin_cases(run, top)
-    full_disk_cases(run, top)
-    commit_cases(run, top)
-    concurrent_cases(run, top)
-    code_page_cases(run, top)
-    device_cases(run, top)
-    small_fault_cases(run, top)
-    png_cases(run, top)
-    build_step_cases(run, top)
-    first_run_cases(run, top)
+    groups = [cases, names_cases, interrupt_cases, message_cases, held_cases, origin_cases,
+              full_disk_cases, commit_cases, concurrent_cases, code_page_cases, device_cases,
+              small_fault_cases, png_cases, build_step_cases, first_run_cases]
+    try:
+        for group in groups:
+            started = time.monotonic()
+            group(run, top)
+            print('%s: %.1f s' % (group.__name__, time.monotonic() - started), flush=True)
+    except FirstFailure:
+        pass
     print('%d passed, %d failed, %d skipped' % (run.passed, run.failures, run.skipped))
     return 1 if run.failures else 0
 

@@ -63,7 +63,7 @@ std::optional<FileIdentity> FileIdentity::Of(const std::string& path) {
   }
   const std::string directory = DirectoryPrefix(path);
   const std::wstring name =
-      AsOpened(DecodedName(path.substr(directory.size())), path);
+      AsOpened(DecodedAsIn(path.substr(FileNameStart(path)), path), path);
   if (name.empty() ||
       !IdentityOfFile(WideName(directory.empty() ? "." : directory), &volume,
                       &file)) {

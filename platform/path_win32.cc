@@ -78,8 +78,13 @@ bool EndsWithSeparator(std::string_view path) {
          (path[last] == '\\' || path[last] == '/');
 }
 
+// Given in UTF-8 where alone it would read otherwise than within the name.
 std::string DirectoryPrefix(const std::string& path) {
-  return path.substr(0, FileNameStart(path));
+  std::string prefix = path.substr(0, FileNameStart(path));
+  if (NamedInUtf8(prefix) && !NamedInUtf8(path)) {
+    return Utf8Of(DecodedAsIn(prefix, path));
+  }
+  return prefix;
 }
 
 std::string CurrentDirectory() {

@@ -82,6 +82,11 @@ bool IsPipeName(const std::wstring& name) {
 
 std::wstring DecodedName(std::string_view name) { return Decode(name); }
 
+std::wstring DecodedAsIn(std::string_view piece, std::string_view whole) {
+  if (!HasHighBytes(whole) || NamedInUtf8(whole)) return Decode(piece);
+  return Widen(CP_ACP, 0, piece);
+}
+
 std::wstring WideName(const std::string& name) {
   if (name.find('\0') != std::string::npos) {
     ThrowFileError(ERROR_PATH_NOT_FOUND, name);

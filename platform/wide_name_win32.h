@@ -15,6 +15,11 @@ std::wstring WideName(const std::string& name);
 /// `name` read as `WideName` reads it, as given (no \\?\ form).
 std::wstring DecodedName(std::string_view name);
 
+/// `piece`, a part of `whole` split at a character's start, read as it
+/// reads within `whole`: alone, a folder's code-page bytes may be valid UTF-8
+/// (图片 in code page 936 is) where the whole name is not.
+std::wstring DecodedAsIn(std::string_view piece, std::string_view whole);
+
 /// `name` as the system completes it to a full name; `name` itself where it
 /// cannot.
 std::wstring FullName(const std::wstring& name);

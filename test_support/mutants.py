@@ -72,8 +72,9 @@ class Tree:
         """None when every test passes, else what failed."""
         if not self.build(self.linux):
             return "does not build"
+        # Whether a test fails is all that counts: the first failure ends it.
         done = subprocess.run(["ctest", "--test-dir", self.linux, "-j", self.jobs,
-                               "--timeout", "120"],
+                               "--timeout", "120", "--stop-on-failure"],
                               capture_output=True, text=True)
         if done.returncode == 0:
             return None
@@ -93,7 +94,8 @@ class Tree:
         done = subprocess.run([os.path.join(self.src, "driver/windows_end_to_end_test.py"),
                                os.path.join(self.windows, "plenkart.exe"),
                                os.path.join(self.linux, "plenkart")],
-                              capture_output=True, text=True)
+                              capture_output=True, text=True,
+                              env=dict(os.environ, PLENKART_WINE_FIRST_FAILURE="1"))
         if done.returncode == 0:
             return None
         failed = [l[len("FAILED: "):] for l in done.stdout.splitlines() if l.startswith("FAILED: ")]
