@@ -1237,6 +1237,18 @@ def cases(run, top):
             success(named + '\\m'), 0) and read(os.path.join(
                 d, folder.replace('\\', '/'), 'm.INC')).startswith(b'Const'), (out, status))
 
+    # --output-dir making ten folders, 299 characters named relative: made
+    # through the \\?\ form, past the 248 characters CreateDirectoryW takes
+    # otherwise (Wine takes either).
+    d = fresh(top, 'long output dir')
+    write(os.path.join(d, 'cel.tga'), cel(2, 2, 1, True))
+    write(os.path.join(d, 'm.mrg'), b'$STRIP = s\r\n$CEL = cel.tga\r\n')
+    deep = '\\'.join(['e' * 29] * 10)
+    out, status = run.wine(['--output-dir', deep, 'm.mrg'], d)
+    run.check('--output-dir 299 characters deep, made', (out, status) == (
+        success(deep + '\\m'), 0) and os.path.exists(
+            os.path.join(d, deep.replace('\\', '/'), 'm.TGA')), (out, status))
+
     # Base names: a backslash, a forward slash and a drive colon end the
     # directory part, as every Win32 call takes them.
     for argument, base in [

@@ -160,7 +160,9 @@ std::optional<std::string> HomeDirectory() {
 
 // Split in UTF-16, where a separator is never part of another character.
 std::vector<std::string> MakeDirectories(const std::string& path) {
-  const std::wstring wide = DecodedName(path);
+  // In the \\?\ form where the full name is long: CreateDirectoryW takes
+  // 248 characters at most otherwise.
+  const std::wstring wide = WideName(path);
   std::vector<std::string> made;
   const std::size_t root = RootLength(wide);
   if (root >= wide.size()) return made;
