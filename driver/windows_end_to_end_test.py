@@ -386,6 +386,55 @@ def held_cases(run, top):
         run.check(name + ': nothing left after', sorted(os.listdir(os.path.join(d, 'out'))) ==
                   sorted(outputs), os.listdir(os.path.join(d, 'out')))
 
+    # The image's step failing while another program (a scanner) holds the
+    # new include file placed just before, not letting it be deleted: the
+    # step cannot be taken back; the run says where the earlier include file
+    # is, and the next run, once the holder lets go, makes the outputs whole.
+    seamed = os.path.join(os.path.dirname(run.exe), 'plenkart_seamed.exe')
+    for step in range(1, 7) if os.path.exists(seamed) else ():
+        d = fresh(top, 'undo held at %d' % step)
+        write(os.path.join(d, 'cel.tga'), cel(4, 4, 1, True))
+        write(os.path.join(d, 'm.mrg'), b'$OUTPUTDIR = out\r\n$STRIP = s\r\n$CEL = cel.tga\r\n')
+        for output in ('m.INC', 'm.TGA'):
+            write(os.path.join(d, 'out', output), b'earlier ' + output.encode())
+        child = subprocess.Popen(['wine', seamed, 'm.mrg'], cwd=d,
+                                 env=dict(run.env, PLENKART_SEAMS='slow-step=%d,fail-step=%d'
+                                          % (step, step)),
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 stdin=subprocess.DEVNULL)
+        slow = os.path.join(d, '.seam-slow')
+        for _ in range(300):
+            if os.path.exists(slow) or child.poll() is not None:
+                break
+            time.sleep(0.02)
+        new_include = (read(os.path.join(d, 'out', 'm.INC')) or b'').startswith(b'Const')
+        # The earlier image is aside by then: the new one has yet to come.
+        if not (os.path.exists(slow) and new_include and
+                read(os.path.join(d, 'out', 'm.TGA')) is None):
+            child.communicate()
+            continue
+        holder = subprocess.Popen(['wine', helper, windows_path(os.path.join(d, 'out', 'm.INC')),
+                                   'read'], cwd=d, env=run.env, stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        said = holder.stdout.readline()
+        out, err = child.communicate()
+        holder.stdin.close()
+        holder.wait()
+        kept = err.split(b'; the earlier out\\m.INC is kept as out\\')
+        run.check('the image failing, the new include file held: fails, saying where the '
+                  'earlier include file is', said.rstrip() == b'held' and child.returncode == 1
+                  and len(kept) == 2 and os.path.exists(os.path.join(
+                      d, 'out', kept[1].decode().rstrip())), (said, out, err))
+        out, status = run.wine(['m.mrg'], d)
+        run.check('the image failing, the new include file held: the next run makes both',
+                  status == 0 and sorted(os.listdir(os.path.join(d, 'out'))) == ['m.INC', 'm.TGA']
+                  and read(os.path.join(d, 'out', 'm.TGA')) != b'earlier m.TGA',
+                  (out, status, os.listdir(os.path.join(d, 'out'))))
+        break
+    else:
+        run.check('the image failing, the new include file held: a step places the include '
+                  'file before the image', not os.path.exists(seamed))
+
     # The dependency file held with delete sharing, each commit step failing
     # in turn: every step is taken back, and once the holder lets go nothing
     # else is left.

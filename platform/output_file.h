@@ -103,6 +103,9 @@ class OutputFile {
   std::intptr_t earlier_ = -1;  // the replaced target, held while renaming
   std::intptr_t lock_ = -1;     // on POSIX: holds the temporary as a live run's
   std::string aside_path_;      // where it was moved, on Windows
+  // On Windows, where the earlier target stays when taking a step back
+  // failed.
+  std::string left_aside_;
   std::uint32_t attributes_ = 0;  // the earlier target's, on Windows
   // On Windows, `aside_path_` holds a copy of the target, which kept its
   // name, rather than the target itself.

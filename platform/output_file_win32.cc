@@ -444,8 +444,11 @@ void OutputFile::TakeBack() {
     if (backup_ && !was_placed) {
       SetFileAttributesW(aside.c_str(), FILE_ATTRIBUTE_NORMAL);
       DeleteFileW(aside.c_str());
-    } else {
-      MoveRetried(aside, target, MOVEFILE_REPLACE_EXISTING);
+    } else if (!MoveRetried(aside, target, MOVEFILE_REPLACE_EXISTING)) {
+      // Held where it stands (a scanner on the new file, say): the earlier
+      // file stays aside, unmarked, for the diagnostic to name; the next run
+      // removes it, and the next build makes the outputs again.
+      left_aside_ = aside_path_;
     }
     aside_path_.clear();
   }
@@ -535,11 +538,23 @@ void OutputFile::CommitTogether(const std::vector<CommitItem>& items) {
         (*file)->PutInPlace();
       }
     } catch (...) {
+      // Every step taken back, in turn; what could not be is said.
+      std::string left;
       while (!done.empty()) {
-        done.back()->TakeBack();
+        OutputFile& file = *done.back();
+        file.TakeBack();
+        if (!file.left_aside_.empty()) {
+          left +=
+              "; the earlier " + file.path_ + " is kept as " + file.left_aside_;
+        }
         done.pop_back();
       }
-      throw;
+      if (left.empty()) throw;
+      try {
+        throw;
+      } catch (const Failure& failure) {
+        throw Failure(failure.what(), failure.File(), failure.Reason() + left);
+      }
     }
     for (OutputFile* file : files) file->Finish();
   }
