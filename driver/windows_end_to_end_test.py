@@ -819,6 +819,23 @@ def code_page_cases(run, top):
                   (result.returncode, listing(os.path.join(e, folder)), result.stdout,
                    result.stderr))
 
+        # A merge file saved in the code page, naming that folder and a cel
+        # whose name is no UTF-8: the file as a whole is not, so each of its
+        # names is read in the code page.
+        f = fresh(top, 'code page %s merge file' % lang)
+        cel_name = name[:-2] + '.tga'
+        write(os.path.join(f, cel_name), cel(2, 2, 1, True))
+        os.makedirs(os.path.join(f, folder))
+        write(os.path.join(f, 'm.mrg'), ('$OUTPUTDIR = %s\r\n$STRIP = s\r\n$CEL = %s\r\n'
+                                         % (folder, cel_name)).encode(encoding))
+        result = subprocess.run(['wine', run.exe, 'm.mrg'], cwd=f, env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                stdin=subprocess.DEVNULL)
+        run.check('%s: a merge file in the code page, $OUTPUTDIR = %s: the outputs there'
+                  % (lang, folder), result.returncode == 0 and
+                  listing(os.path.join(f, folder)) == ['m.INC', 'm.TGA'],
+                  (result.returncode, listing(f), result.stdout, result.stderr))
+
 
 def device_cases(run, top):
     """A cel that is a character device is never read: it reads as empty,

@@ -133,6 +133,7 @@ void TMerge::LoadMergeFile(const std::string& file_name) {
     CheckDependencyName(file_name, NameRole::kPrerequisite, std::nullopt);
   }
   const std::string text = MergeFileText(std::move(bytes));
+  text_is_utf8_ = TextIsUtf8(text);
   const std::vector<std::string_view> lines = SplitTextLines(text);
   // Listing the cels opens none.
   std::optional<LoadReadAhead> ahead;
@@ -178,7 +179,8 @@ void TMerge::ProcessLine(std::string_view line, int line_number) {
       }
       // --output-dir decides where the outputs go.
       if (!options_.output_dir.empty()) break;
-      output_dir_ = WithTrailingSeparator(directive->value);
+      output_dir_ = WithTrailingSeparator(
+          NameAsTheFileReads(directive->value, text_is_utf8_));
       output_dir_line_ = line_number;
       break;
     case Directive::Token::kStrip:
@@ -197,7 +199,7 @@ void TMerge::ProcessLine(std::string_view line, int line_number) {
         FailAtLine("$CEL token without a file name !", line_number,
                    "a $CEL line without a file name");
       }
-      AddCel(directive->value, line_number);
+      AddCel(NameAsTheFileReads(directive->value, text_is_utf8_), line_number);
       break;
   }
 }

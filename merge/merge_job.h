@@ -128,7 +128,8 @@ class TMerge {
 
   MergeOptions options_;
   std::string merge_file_;
-  int line_ = 0;  // the line being read, while loading
+  int line_ = 0;              // the line being read, while loading
+  bool text_is_utf8_ = true;  // the merge file's, which decides its names
   int output_dir_line_ = 0;
   int strip_line_ = 0;  // of the last $STRIP, while loading
   RunFiles files_;      // every file the run reads and writes

@@ -62,6 +62,16 @@ std::string NameForBuildTools(const std::string& path);
 /// UTF-8, and none where they are not.
 std::optional<std::string> TextInUtf8(std::string_view text);
 
+/// Whether the merge file's text is UTF-8 as a whole (or ASCII): the
+/// question that decides, on Windows, how each of its names is read.
+bool TextIsUtf8(std::string_view text);
+
+/// A name from a merge file whose text as a whole is UTF-8 or not, in the
+/// form every name of the run takes: on Windows a name of a file in the ANSI
+/// code page whose bytes alone would read as UTF-8 (图片 in code page 936) is
+/// given in UTF-8; any other name, and every name elsewhere, as it is.
+std::string NameAsTheFileReads(std::string_view name, bool text_is_utf8);
+
 /// How many bytes at the start of a name build tools name a drive with
 /// ("C:" before a separator, on Windows): written as they are, as GCC
 /// writes them and make and ninja there read them. 0 elsewhere.

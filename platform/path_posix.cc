@@ -93,6 +93,13 @@ std::string NameAsBuildToolsResolveIt(const std::string& path) {
   return relative + name.substr(common);
 }
 
+bool TextIsUtf8(std::string_view text) { return TextInUtf8(text).has_value(); }
+
+// Names are bytes here.
+std::string NameAsTheFileReads(std::string_view name, bool) {
+  return std::string(name);
+}
+
 std::optional<std::string> TextInUtf8(std::string_view text) {
   // Well-formed UTF-8: no overlong forms, no surrogates, nothing past
   // U+10FFFF.

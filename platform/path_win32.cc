@@ -125,6 +125,15 @@ std::string NameForBuildTools(const std::string& path) {
   return name;
 }
 
+bool TextIsUtf8(std::string_view text) {
+  return !HasHighBytes(text) || NamedInUtf8(text);
+}
+
+std::string NameAsTheFileReads(std::string_view name, bool text_is_utf8) {
+  if (text_is_utf8 || !NamedInUtf8(name)) return std::string(name);
+  return Utf8Of(DecodedInCodePage(name));
+}
+
 std::optional<std::string> TextInUtf8(std::string_view text) {
   return InUtf8(text);
 }

@@ -82,9 +82,13 @@ bool IsPipeName(const std::wstring& name) {
 
 std::wstring DecodedName(std::string_view name) { return Decode(name); }
 
+std::wstring DecodedInCodePage(std::string_view bytes) {
+  return Widen(CP_ACP, 0, bytes);
+}
+
 std::wstring DecodedAsIn(std::string_view piece, std::string_view whole) {
   if (!HasHighBytes(whole) || NamedInUtf8(whole)) return Decode(piece);
-  return Widen(CP_ACP, 0, piece);
+  return DecodedInCodePage(piece);
 }
 
 std::wstring WideName(const std::string& name) {

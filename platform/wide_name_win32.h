@@ -15,6 +15,9 @@ std::wstring WideName(const std::string& name);
 /// `name` read as `WideName` reads it, as given (no \\?\ form).
 std::wstring DecodedName(std::string_view name);
 
+/// `bytes` read in the ANSI code page, whatever else they might be.
+std::wstring DecodedInCodePage(std::string_view bytes);
+
 /// `piece`, a part of `whole` split at a character's start, read as it
 /// reads within `whole`: alone, a folder's code-page bytes may be valid UTF-8
 /// (图片 in code page 936 is) where the whole name is not.
