@@ -94,7 +94,7 @@ void RunPhases(TMerge& merge, const std::string& merge_file,
   merge.LoadMergeFile(merge_file);
   WriteLine(out, "Building Merged Image...");
   merge.DoMerge();
-  WriteLine(out, "Saving Merged Image ->" + merge.OutputStem() + "...");
+  WriteLine(out, "Saving Merged Image ->" + merge.ShownStem() + "...");
   merge.SaveMerge();
   WriteLine(out, "Completed.");
 }

@@ -819,6 +819,20 @@ def code_page_cases(run, top):
                   (result.returncode, listing(os.path.join(e, folder)), result.stdout,
                    result.stderr))
 
+        # A merge file named so on the command line: the saving line shows
+        # the name in the console's code page, as the earlier tool did.
+        g = fresh(top, 'code page %s saving line' % lang)
+        write(os.path.join(g, 'c.tga'), cel(2, 2, 1, True))
+        write(os.path.join(g, folder + '.mrg'), b'$STRIP = s\r\n$CEL = c.tga\r\n')
+        result = subprocess.run(['wine', run.exe, folder + '.mrg'], cwd=g, env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                stdin=subprocess.DEVNULL)
+        saving = (windows_path(g) + '\\').encode() + folder.encode(encoding)
+        run.check('%s: %s.mrg: the saving line in the code page' % (lang, folder),
+                  (result.stdout, result.returncode) == (success_bytes(saving), 0) and
+                  listing(g) == sorted(['c.tga', folder + '.INC', folder + '.TGA',
+                                        folder + '.mrg']), (result.stdout, listing(g)))
+
         # A merge file saved in the code page, naming that folder and a cel
         # whose name is no UTF-8: the file as a whole is not, so each of its
         # names is read in the code page.
@@ -831,8 +845,9 @@ def code_page_cases(run, top):
         result = subprocess.run(['wine', run.exe, 'm.mrg'], cwd=f, env=env,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 stdin=subprocess.DEVNULL)
-        run.check('%s: a merge file in the code page, $OUTPUTDIR = %s: the outputs there'
-                  % (lang, folder), result.returncode == 0 and
+        run.check('%s: a merge file in the code page, $OUTPUTDIR = %s: the outputs there, '
+                  'the saving line in the file\'s bytes' % (lang, folder),
+                  result.stdout == success_bytes(folder.encode(encoding) + b'\\m') and
                   listing(os.path.join(f, folder)) == ['m.INC', 'm.TGA'],
                   (result.returncode, listing(f), result.stdout, result.stderr))
 

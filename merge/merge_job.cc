@@ -108,6 +108,7 @@ TMerge::TMerge(MergeOptions options)
   if (!options_.output_dir.empty()) {
     output_dir_ = WithTrailingSeparator(options_.output_dir);
   }
+  output_dir_shown_ = NameForConsole(output_dir_);
 }
 
 void TMerge::LoadMergeFile(const std::string& file_name) {
@@ -181,6 +182,7 @@ void TMerge::ProcessLine(std::string_view line, int line_number) {
       if (!options_.output_dir.empty()) break;
       output_dir_ = WithTrailingSeparator(
           NameAsTheFileReads(directive->value, text_is_utf8_));
+      output_dir_shown_ = WithTrailingSeparator(directive->value);
       output_dir_line_ = line_number;
       break;
     case Directive::Token::kStrip:
@@ -533,6 +535,10 @@ void TMerge::SaveMerge() {
 
 std::string TMerge::OutputStem() const {
   return JoinNames(output_dir_, base_name_);
+}
+
+std::string TMerge::ShownStem() const {
+  return JoinNames(output_dir_shown_, NameForConsole(base_name_));
 }
 
 std::string TMerge::ImageName() const {

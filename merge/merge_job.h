@@ -92,6 +92,10 @@ class TMerge {
   /// Both outputs' name without its extension: the output directory and
   /// the base name joined.
   std::string OutputStem() const;
+  /// The same as the saving line shows it: each part in the bytes it came
+  /// in (the merge file's own for $OUTPUTDIR, the console's code page for
+  /// the command line's and the current directory's, where it holds them).
+  std::string ShownStem() const;
   /// The merged image's name: the stem and ".TGA", or ".PNG" for a PNG.
   std::string ImageName() const;
   const std::vector<std::unique_ptr<TStrip>>& Strips() const { return strips_; }
@@ -128,8 +132,9 @@ class TMerge {
 
   MergeOptions options_;
   std::string merge_file_;
-  int line_ = 0;              // the line being read, while loading
-  bool text_is_utf8_ = true;  // the merge file's, which decides its names
+  int line_ = 0;                  // the line being read, while loading
+  bool text_is_utf8_ = true;      // the merge file's, which decides its names
+  std::string output_dir_shown_;  // as the saving line shows it
   int output_dir_line_ = 0;
   int strip_line_ = 0;  // of the last $STRIP, while loading
   RunFiles files_;      // every file the run reads and writes

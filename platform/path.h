@@ -72,6 +72,12 @@ bool TextIsUtf8(std::string_view text);
 /// given in UTF-8; any other name, and every name elsewhere, as it is.
 std::string NameAsTheFileReads(std::string_view name, bool text_is_utf8);
 
+/// A name from the command line or the current directory as a console line
+/// shows it: on Windows in the ANSI code page where that holds it, also one
+/// kept in UTF-8 because its code-page bytes would read as UTF-8 (图片 in
+/// code page 936); elsewhere as it is.
+std::string NameForConsole(const std::string& name);
+
 /// How many bytes at the start of a name build tools name a drive with
 /// ("C:" before a separator, on Windows): written as they are, as GCC
 /// writes them and make and ninja there read them. 0 elsewhere.

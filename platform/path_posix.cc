@@ -93,6 +93,8 @@ std::string NameAsBuildToolsResolveIt(const std::string& path) {
   return relative + name.substr(common);
 }
 
+std::string NameForConsole(const std::string& name) { return name; }
+
 bool TextIsUtf8(std::string_view text) { return TextInUtf8(text).has_value(); }
 
 // Names are bytes here.

@@ -125,6 +125,11 @@ std::string NameForBuildTools(const std::string& path) {
   return name;
 }
 
+std::string NameForConsole(const std::string& name) {
+  if (!NamedInUtf8(name)) return name;
+  return InCodePageWhereItHolds(WideOfUtf8(name)).value_or(name);
+}
+
 bool TextIsUtf8(std::string_view text) {
   return !HasHighBytes(text) || NamedInUtf8(text);
 }

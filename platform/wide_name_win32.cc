@@ -82,6 +82,12 @@ bool IsPipeName(const std::wstring& name) {
 
 std::wstring DecodedName(std::string_view name) { return Decode(name); }
 
+std::optional<std::string> InCodePageWhereItHolds(std::wstring_view text) {
+  std::string bytes = Narrow(CP_ACP, text);
+  if (Widen(CP_ACP, 0, bytes) != text) return std::nullopt;
+  return bytes;
+}
+
 std::wstring DecodedInCodePage(std::string_view bytes) {
   return Widen(CP_ACP, 0, bytes);
 }

@@ -1,6 +1,7 @@
 #ifndef PLENKART_PLATFORM_WIDE_NAME_WIN32_H_
 #define PLENKART_PLATFORM_WIDE_NAME_WIN32_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,9 @@ std::wstring WideName(const std::string& name);
 
 /// `name` read as `WideName` reads it, as given (no \\?\ form).
 std::wstring DecodedName(std::string_view name);
+
+/// `text` in the ANSI code page, where that holds every character of it.
+std::optional<std::string> InCodePageWhereItHolds(std::wstring_view text);
 
 /// `bytes` read in the ANSI code page, whatever else they might be.
 std::wstring DecodedInCodePage(std::string_view bytes);
