@@ -386,54 +386,65 @@ def held_cases(run, top):
         run.check(name + ': nothing left after', sorted(os.listdir(os.path.join(d, 'out'))) ==
                   sorted(outputs), os.listdir(os.path.join(d, 'out')))
 
-    # The image's step failing while another program (a scanner) holds the
-    # new include file placed just before, not letting it be deleted: the
-    # step cannot be taken back; the run says where the earlier include file
-    # is, and the next run, once the holder lets go, makes the outputs whole.
+    # A step failing while another program (a scanner) holds the new file
+    # placed just before, not letting it be deleted: that step cannot be
+    # taken back; the run says where the earlier file is, and the next run,
+    # once the holder lets go, makes the outputs whole. The new include file
+    # held as the image's step fails, and the new dependency file as the
+    # include file's does.
     seamed = os.path.join(os.path.dirname(run.exe), 'plenkart_seamed.exe')
-    for step in range(1, 7) if os.path.exists(seamed) else ():
-        d = fresh(top, 'undo held at %d' % step)
-        write(os.path.join(d, 'cel.tga'), cel(4, 4, 1, True))
-        write(os.path.join(d, 'm.mrg'), b'$OUTPUTDIR = out\r\n$STRIP = s\r\n$CEL = cel.tga\r\n')
-        for output in ('m.INC', 'm.TGA'):
-            write(os.path.join(d, 'out', output), b'earlier ' + output.encode())
-        child = subprocess.Popen(['wine', seamed, 'm.mrg'], cwd=d,
-                                 env=dict(run.env, PLENKART_SEAMS='slow-step=%d,fail-step=%d'
-                                          % (step, step)),
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                 stdin=subprocess.DEVNULL)
-        slow = os.path.join(d, '.seam-slow')
-        for _ in range(300):
-            if os.path.exists(slow) or child.poll() is not None:
-                break
-            time.sleep(0.02)
-        new_include = (read(os.path.join(d, 'out', 'm.INC')) or b'').startswith(b'Const')
-        # The earlier image is aside by then: the new one has yet to come.
-        if not (os.path.exists(slow) and new_include and
-                read(os.path.join(d, 'out', 'm.TGA')) is None):
-            child.communicate()
-            continue
-        holder = subprocess.Popen(['wine', helper, windows_path(os.path.join(d, 'out', 'm.INC')),
-                                   'read'], cwd=d, env=run.env, stdin=subprocess.PIPE,
-                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        said = holder.stdout.readline()
-        out, err = child.communicate()
-        holder.stdin.close()
-        holder.wait()
-        kept = err.split(b'; the earlier out\\m.INC is kept as out\\')
-        run.check('the image failing, the new include file held: fails, saying where the '
-                  'earlier include file is', said.rstrip() == b'held' and child.returncode == 1
-                  and len(kept) == 2 and os.path.exists(os.path.join(
-                      d, 'out', kept[1].decode().rstrip())), (said, out, err))
-        out, status = run.wine(['m.mrg'], d)
-        run.check('the image failing, the new include file held: the next run makes both',
-                  status == 0 and sorted(os.listdir(os.path.join(d, 'out'))) == ['m.INC', 'm.TGA']
-                  and read(os.path.join(d, 'out', 'm.TGA')) != b'earlier m.TGA',
-                  (out, status, os.listdir(os.path.join(d, 'out'))))
-        break
-    else:
-        run.check('the image failing, the new include file held: a step places the include '
-                  'file before the image', not os.path.exists(seamed))
+    for held, arguments in [('m.INC', ['m.mrg']), ('m.d', ['--depfile', 'out\\m.d', 'm.mrg'])]:
+        outputs = ('m.INC', 'm.TGA', 'm.d') if held == 'm.d' else ('m.INC', 'm.TGA')
+        name = 'a step failing, the new %s held' % held
+        for step in range(1, 8) if os.path.exists(seamed) else ():
+            d = fresh(top, 'undo %s held at %d' % (held, step))
+            write(os.path.join(d, 'cel.tga'), cel(4, 4, 1, True))
+            write(os.path.join(d, 'm.mrg'),
+                  b'$OUTPUTDIR = out\r\n$STRIP = s\r\n$CEL = cel.tga\r\n')
+            for output in outputs:
+                write(os.path.join(d, 'out', output), b'earlier ' + output.encode())
+            child = subprocess.Popen(['wine', seamed] + arguments, cwd=d,
+                                     env=dict(run.env, PLENKART_SEAMS='slow-step=%d,fail-step=%d'
+                                              % (step, step)),
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     stdin=subprocess.DEVNULL)
+            slow = os.path.join(d, '.seam-slow')
+            for _ in range(300):
+                if os.path.exists(slow) or child.poll() is not None:
+                    break
+                time.sleep(0.02)
+            # The first step after the held file took its place: the new
+            # include file before the image (the earlier one aside by then),
+            # the new dependency file before the outputs move.
+            state = {n: read(os.path.join(d, 'out', n)) for n in outputs}
+            if held == 'm.INC':
+                placed = (state['m.INC'] or b'').startswith(b'Const') and state['m.TGA'] is None
+            else:
+                placed = ((state['m.d'] or b'').startswith(b'out/m.TGA') and
+                          state['m.INC'] == b'earlier m.INC')
+            if not (os.path.exists(slow) and placed):
+                child.communicate()
+                continue
+            holder = subprocess.Popen(['wine', helper, windows_path(os.path.join(d, 'out', held)),
+                                       'read'], cwd=d, env=run.env, stdin=subprocess.PIPE,
+                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            said = holder.stdout.readline()
+            out, err = child.communicate()
+            holder.stdin.close()
+            holder.wait()
+            kept = err.split(b'; the earlier out\\' + held.encode() + b' is kept as out\\')
+            run.check(name + ': fails, saying where the earlier one is',
+                      said.rstrip() == b'held' and child.returncode == 1 and len(kept) == 2 and
+                      os.path.exists(os.path.join(d, 'out', kept[1].decode().rstrip())),
+                      (said, out, err))
+            out, status = run.wine(arguments, d)
+            run.check(name + ': the next run makes all new',
+                      status == 0 and sorted(os.listdir(os.path.join(d, 'out'))) ==
+                      sorted(outputs) and read(os.path.join(d, 'out', 'm.TGA')) !=
+                      b'earlier m.TGA', (out, status, os.listdir(os.path.join(d, 'out'))))
+            break
+        else:
+            run.check(name + ': a step follows its placing', not os.path.exists(seamed))
 
     # The dependency file held with delete sharing, each commit step failing
     # in turn: every step is taken back, and once the holder lets go nothing
@@ -670,18 +681,24 @@ def commit_cases(run, top):
 def concurrent_cases(run, top):
     """Two runs at once from two folders, of two merge files that make one
     sheet of other cels (an IDE and a terminal on two branches), naming the
-    output folder alike (with a dependency file there) or two ways (the
-    second in the \\\\?\\ form, which a dependency file cannot name): each
-    completes, or one says another program holds a file; afterwards the
-    files are all one run's, never some of each, and nothing else is
-    there."""
-    for how in ('named alike', 'named two ways'):
+    output folder alike, or two ways: the second in the \\\\?\\ form (which a
+    dependency file cannot name, so there is none), or through another drive
+    mapped to the folder. Each completes, or one says another program holds a
+    file; afterwards the files are all one run's, never some of each, and
+    nothing else is there."""
+    drive = os.path.join(run.env['WINEPREFIX'], 'dosdevices', 'y:')
+    for how in ('named alike', 'named two ways', 'through a drive mapped to it'):
         d = fresh(top, 'two at once ' + how)
         two_ways = how == 'named two ways'
         sides = {'x': (64, 64), 'y': (48, 40)}
-        out_names = {'x': '..\\out',
-                     'y': '\\\\?\\' + windows_path(os.path.join(d, 'out')) if two_ways
-                     else '..\\out'}
+        out_names = {'x': '..\\out', 'y': '..\\out'}
+        if two_ways:
+            out_names['y'] = '\\\\?\\' + windows_path(os.path.join(d, 'out'))
+        elif how == 'through a drive mapped to it':
+            if os.path.lexists(drive):
+                os.remove(drive)
+            os.symlink(d, drive)
+            out_names['y'] = 'Y:\\out'
         for side, (w, h) in sides.items():
             for n in range(8):
                 write(os.path.join(d, side, 'c%d.tga' % n), cel(w, h, n + len(side), n % 2 == 0))
@@ -750,6 +767,8 @@ def concurrent_cases(run, top):
                       first[1] == 0 and second[1] == 0 and outputs() == alone['y'],
                       (first, second, [name for name, a, b in zip(names, outputs(), alone['y'])
                                        if a != b]))
+    if os.path.lexists(drive):
+        os.remove(drive)
 
 
 def valid_utf8(data):
