@@ -10,7 +10,7 @@ LINE may be `*`: the first line of the file that holds `old text`. Each
 change is made in a scratch clone of HEAD (the work tree is left alone), the
 build is brought up to date and the tests run: the Linux suite for a change
 to any file, and the Windows build's Wine table for a change to a `_win32`
-file. A change no test notices "survives"; so does one that no longer
+file (each such build kept apart, their tables three at a time). A change no test notices "survives"; so does one that no longer
 applies (the list is out of date). The exit status is 1 when any survives.
 
     test_support/mutants.py [LIST] [--jobs N]
@@ -19,6 +19,7 @@ LIST defaults to test_support/mutants.txt. Lines starting with # and blank
 lines are skipped. Last line: "K killed, S survived".
 """
 import argparse
+import concurrent.futures
 import os
 import shutil
 import subprocess
@@ -83,16 +84,28 @@ class Tree:
         return "killed by " + ", ".join(failed[:3]) + (
             " and %d more" % (len(failed) - 3) if len(failed) > 3 else "")
 
-    def test_windows(self):
+    def build_windows(self, into):
+        """Builds the Windows programs and copies them to the folder `into`,
+        where a Wine table can run them while the tree changes again; False
+        where they do not build."""
         if self.windows is None:
             self.build(self.linux)
             self.windows = self.configure("build-win", [
                 "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(self.src, "cmake/mingw-w64-x86_64.cmake"),
                 "-DPLENKART_TESTS=OFF"])
         if not self.build(self.windows):
-            return "does not build"
+            return False
+        os.makedirs(into)
+        for name in os.listdir(self.windows):
+            if name.endswith(".exe"):
+                shutil.copy(os.path.join(self.windows, name), into)
+        return True
+
+    def wine_table(self, programs):
+        """None when the Wine table passes with the programs in the folder
+        `programs`, else what failed."""
         done = subprocess.run([os.path.join(self.src, "driver/windows_end_to_end_test.py"),
-                               os.path.join(self.windows, "plenkart.exe"),
+                               os.path.join(programs, "plenkart.exe"),
                                os.path.join(self.linux, "plenkart")],
                               capture_output=True, text=True,
                               env=dict(os.environ, PLENKART_WINE_FIRST_FAILURE="1"))
@@ -101,8 +114,11 @@ class Tree:
         failed = [l[len("FAILED: "):] for l in done.stdout.splitlines() if l.startswith("FAILED: ")]
         return "killed by the Wine table: " + "; ".join(failed[:2])
 
-    def test(self, name):
-        return self.test_windows() if "_win32" in name else self.test_linux()
+    def test_windows(self):
+        programs = os.path.join(self.work, "unchanged-win")
+        if not self.build_windows(programs):
+            return "does not build"
+        return self.wine_table(programs)
 
 
 def main():
@@ -118,12 +134,13 @@ def main():
     try:
         kinds = {"_win32" in name for name, _, _, _ in mutants}
         for windows in sorted(kinds):
-            failure = tree.test("_win32" if windows else "")
+            failure = tree.test_windows() if windows else tree.test_linux()
             if failure is not None:
                 sys.exit("the unchanged tree fails its own %s tests (%s); fix that first"
                          % ("Windows" if windows else "Linux", failure))
-        killed = survived = 0
-        for name, line_number, old, new in mutants:
+        verdicts = []  # (tag, what killed it, or None)
+        tables = []  # (tag, the folder of its Windows programs)
+        for number, (name, line_number, old, new) in enumerate(mutants):
             path = os.path.join(tree.src, name)
             original = open(path, encoding="utf-8").read()
             lines = original.split("\n")
@@ -131,25 +148,44 @@ def main():
                 line_number = next((i + 1 for i, l in enumerate(lines) if old in l), 0)
             tag = "%s:%d: %s => %s" % (name, line_number, old, new)
             if not 0 < line_number <= len(lines) or old not in lines[line_number - 1]:
-                print("SURVIVED (does not apply: the list is out of date): " + tag, flush=True)
-                survived += 1
+                report(tag, None, "does not apply: the list is out of date")
+                verdicts.append((tag, None))
                 continue
             lines[line_number - 1] = lines[line_number - 1].replace(old, new, 1)
             open(path, "w", encoding="utf-8").write("\n".join(lines))
             try:
-                verdict = tree.test(name)
+                if "_win32" in name:
+                    # Built now; its Wine table runs below, beside others.
+                    programs = os.path.join(tree.work, "win-%d" % number)
+                    if tree.build_windows(programs):
+                        tables.append((tag, programs))
+                        continue
+                    verdict = "does not build"
+                else:
+                    verdict = tree.test_linux()
             finally:
                 open(path, "w", encoding="utf-8").write(original)
-            if verdict is None:
-                print("SURVIVED: " + tag, flush=True)
-                survived += 1
-            else:
-                print("killed (%s): %s" % (verdict, tag), flush=True)
-                killed += 1
-        print("%d killed, %d survived" % (killed, survived))
+            report(tag, verdict)
+            verdicts.append((tag, verdict))
+        # A Wine table mostly waits (for Wine's server, for the runs it
+        # holds at a step), so a few run at once.
+        with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
+            for (tag, _), verdict in zip(tables, pool.map(
+                    lambda table: tree.wine_table(table[1]), tables)):
+                report(tag, verdict)
+                verdicts.append((tag, verdict))
+        survived = sum(verdict is None for _, verdict in verdicts)
+        print("%d killed, %d survived" % (len(verdicts) - survived, survived))
         return 1 if survived else 0
     finally:
         shutil.rmtree(tree.work, ignore_errors=True)
+
+
+def report(tag, verdict, why=""):
+    if verdict is None:
+        print("SURVIVED%s: %s" % (" (%s)" % why if why else "", tag), flush=True)
+    else:
+        print("killed (%s): %s" % (verdict, tag), flush=True)
 
 
 if __name__ == "__main__":
