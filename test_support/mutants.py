@@ -10,8 +10,9 @@ LINE may be `*`: the first line of the file that holds `old text`. Each
 change is made in a scratch clone of HEAD (the work tree is left alone), the
 build is brought up to date and the tests run: the Linux suite for a change
 to any file, and the Windows build's Wine table for a change to a `_win32`
-file (each such build kept apart, their tables three at a time). A change no test notices "survives"; so does one that no longer
-applies (the list is out of date). The exit status is 1 when any survives.
+file (each such build kept apart, their tables three at a time). A change
+no test notices "survives"; so does one that no longer applies (the list is
+out of date). The exit status is 1 when any survives.
 
     test_support/mutants.py [LIST] [--jobs N]
 
