@@ -53,6 +53,16 @@ def wine_env(prefix):
     return env
 
 
+def started_nothing(stdout, status, stderr):
+    """Whether Wine failed to start the program: every run of the tool
+    prints something first. Seen about once in a thousand runs, two at once
+    or on a loaded machine; the run is then made again, and said."""
+    if stdout or status == 0:
+        return False
+    print('NOTE: Wine started nothing (%r); once more' % stderr[-300:], flush=True)
+    return True
+
+
 class FirstFailure(Exception):
     """Ends the table at its first failure (PLENKART_WINE_FIRST_FAILURE set),
     where only whether it fails matters, as for a mutation check."""
@@ -68,9 +78,12 @@ class Runner:
         self.skipped = 0
 
     def wine(self, arguments, cwd):
-        result = subprocess.run(['wine', self.exe] + arguments, cwd=cwd,
-                                env=self.env, stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+        for attempt in range(2):
+            result = subprocess.run(['wine', self.exe] + arguments, cwd=cwd,
+                                    env=self.env, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+            if not started_nothing(result.stdout, result.returncode, result.stderr):
+                break
         return result.stdout, result.returncode
 
     def wine_with_errors(self, arguments, cwd):
@@ -728,9 +741,15 @@ def concurrent_cases(run, top):
         for _ in range(rounds):
             runs = [subprocess.Popen(['wine', run.exe] + arguments(side),
                                      cwd=os.path.join(d, side), env=run.env,
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                      stdin=subprocess.DEVNULL) for side in sides]
-            results = [(p.communicate()[0], p.returncode) for p in runs]
+            results = []
+            for side, p in zip(sides, runs):
+                out, err = p.communicate()
+                if started_nothing(out, p.returncode, err):
+                    results.append(run.wine(arguments(side), os.path.join(d, side)))
+                else:
+                    results.append((out, p.returncode))
             ok = all(status == 0 or out.endswith(b'Error - File in use by another program\r\n')
                      for out, status in results)
             run.check('two runs at once, %s: each completes or says a file is held' % how, ok,
@@ -886,12 +905,8 @@ def device_cases(run, top):
             except subprocess.TimeoutExpired:
                 got = 'still running after 30 s'
                 break
-            # The tool's banner comes first of all: without it Wine did not
-            # start the program (seen once on a loaded machine).
-            if result.stdout:
+            if not started_nothing(result.stdout, result.returncode, result.stderr):
                 break
-            print('NOTE: a cel named %s: Wine started nothing (%r); once more'
-                  % (name, result.stderr[-300:]))
         run.check('a cel named %s: read beyond end of file, at once' % name,
                   got == (BANNER + LOADING + b'Error - Read beyond end of file\r\n', 1), got)
 
