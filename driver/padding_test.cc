@@ -57,22 +57,22 @@ Model Prepare(const TempDir& dir,
     merge += "\n";
     json += s ? ", [" : "[";
     for (std::size_t c = 0; c < strips[s].size(); ++c) {
-      const CelSpec& spec = strips[s][c];
+      const CelSpec& shape = strips[s][c];
       const std::string name = std::to_string(++seed);
-      TGAFixture cel = PatternTGA(spec.width, spec.height, seed,
-                                  (spec.descriptor & 0x20) != 0);
-      const std::string drawn = PatternPixels(spec.width, spec.height, seed);
-      if (spec.descriptor & 0x10)
-        cel.pixels = MirrorRows(cel.pixels, spec.width);
-      cel.descriptor = spec.descriptor;
+      TGAFixture cel = PatternTGA(shape.width, shape.height, seed,
+                                  (shape.descriptor & 0x20) != 0);
+      const std::string drawn = PatternPixels(shape.width, shape.height, seed);
+      if (shape.descriptor & 0x10)
+        cel.pixels = MirrorRows(cel.pixels, shape.width);
+      cel.descriptor = shape.descriptor;
       dir.Write(name + ".tga", cel.Bytes());
       dir.Write(name + ".bgra", Opaque(drawn));
       merge += "$CEL = " + name + ".tga\n";
       json += std::string(c ? ", " : "") + "{\"file\": \"" +
               dir.Path(name + ".tga") + "\", \"raw\": \"" +
               dir.Path(name + ".bgra") +
-              "\", \"width\": " + std::to_string(spec.width) +
-              ", \"height\": " + std::to_string(spec.height) + "}";
+              "\", \"width\": " + std::to_string(shape.width) +
+              ", \"height\": " + std::to_string(shape.height) + "}";
     }
     json += "]";
   }

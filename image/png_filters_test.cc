@@ -14,7 +14,7 @@ namespace {
 constexpr std::size_t kLength = 30;
 constexpr std::size_t kDistance = 3;
 
-// The predictor as the PNG specification writes it.
+// The predictor as the PNG format defines it.
 int Paeth(int a, int b, int c) {
   const int p = a + b - c;
   const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
@@ -22,7 +22,7 @@ int Paeth(int a, int b, int c) {
   return pb <= pc ? b : c;
 }
 
-// A row filtered by `type`, as the specification defines each filter.
+// A row filtered by `type`, as the PNG format defines each filter.
 std::vector<std::uint8_t> Filtered(std::uint8_t type,
                                    const std::vector<std::uint8_t>& row,
                                    const std::vector<std::uint8_t>& prior,
