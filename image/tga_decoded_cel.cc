@@ -15,9 +15,14 @@
 
 namespace {
 
-// Marks kept of a run-length encoded cel stored bottom row first, at most:
-// a band then decodes at most 1/16 of the cel before the rows it wants.
+// Marks kept of a run-length encoded cel, besides its end, at most: a band
+// of a cel stored bottom row first then decodes at most 1/16 of the cel
+// before the rows it wants, and any band reads at most 1/16 past them.
 constexpr int kMarks = 16;
+
+// Stored values of rows read at a time, at most, where they are expanded
+// into the sheet's pixels: little enough to stay in the cache.
+constexpr std::size_t kScratchBytes = std::size_t{64} << 10;
 
 std::uint64_t ColourMapOffset(const TTGAHeader& header) {
   return kTGAHeaderSize + header.IDLength;
@@ -103,36 +108,42 @@ std::unique_ptr<DecodedTGA> DecodedTGA::Load(CelFile& cel,
   RunLengthDecoder run_length(bytes, format.stored_bytes,
                               std::uint64_t{width} * height, file_name);
   RunLengthPosition at{offset};
-  if (format.run_length_encoded && bottom_first && !keep) {
+  if (format.run_length_encoded && !keep) {
     image->mark_rows_ = static_cast<int>((height + kMarks - 1) / kMarks);
   }
+  // Only values kept or checked against the map are put anywhere.
+  const bool values_wanted =
+      keep || format.kind == TGAPixelFormat::Kind::kMapped;
   for (std::size_t stored = 0; stored < height; ++stored) {
     std::uint8_t* to = scratch.get();
     if (format.run_length_encoded) {
       if (image->mark_rows_ > 0 && stored % image->mark_rows_ == 0) {
         image->marks_.push_back(at);
       }
-      run_length.Read(at, width, to);
+      run_length.Read(at, width, values_wanted ? to : nullptr);
+      if (!values_wanted) continue;
     } else {
       FillExact(bytes, offset + stored * stored_row, to,
                 static_cast<std::size_t>(stored_row), file_name, "pixels");
     }
     if (!decoder.InMap(to, width)) ThrowOutsideMap(file_name, format);
     if (!keep) continue;
-    decoder.Expand(to, width);
-    if (RightToLeft(header)) MirrorRows(to, width, 1, 0, kSheetPixelBytes);
     const std::size_t row = bottom_first ? height - 1 - stored : stored;
     std::uint8_t* place = kept.get() + row * sheet_row;
     if (pixels == SheetPixels::kBgr) {
+      decoder.Expand(to, width);
+      if (RightToLeft(header)) MirrorRows(to, width, 1, 0, kSheetPixelBytes);
       PutOnBlack(to, width, place);
     } else {
-      std::memcpy(place, to, static_cast<std::size_t>(sheet_row));
+      decoder.Expand(to, width, place);
+      if (RightToLeft(header)) MirrorRows(place, width, 1, 0, kSheetPixelBytes);
     }
   }
   if (keep) {
     image->Keep(std::move(kept));
     return image;
   }
+  if (image->mark_rows_ > 0) image->marks_.push_back(at);  // the end
   image->cursor_ = RunLengthPosition{offset};
   sources.files.Keep(file_name, std::move(cel.file));
   return image;
@@ -141,11 +152,41 @@ std::unique_ptr<DecodedTGA> DecodedTGA::Load(CelFile& cel,
 std::optional<FileRange> DecodedTGA::StoredRange(int first_row,
                                                  int row_count) const {
   if (Kept() || Width() == 0 || row_count <= 0) return std::nullopt;
-  // Where run-length encoded rows stand is known only by decoding them.
-  if (format_.run_length_encoded) return std::nullopt;
+  if (format_.run_length_encoded) {
+    // From the mark before the rows to the one after them.
+    const StoredRows stored = StoredRowsOf(header_.Height, BottomFirst(header_),
+                                           first_row, row_count);
+    const std::uint64_t start = MarkBefore(stored.first_stored).offset;
+    return FileRange{FileName(), start,
+                     MarkAfter(stored.first_stored + row_count).offset - start};
+  }
   const TGARowsInFile rows =
       TGARowsAt(header_, format_.stored_bytes, first_row, row_count);
   return FileRange{FileName(), rows.offset, rows.length};
+}
+
+const RunLengthPosition& DecodedTGA::MarkBefore(int stored_row) const {
+  return marks_[static_cast<std::size_t>(stored_row / mark_rows_)];
+}
+
+const RunLengthPosition& DecodedTGA::MarkAfter(int stored_row) const {
+  const auto mark =
+      static_cast<std::size_t>((stored_row + mark_rows_ - 1) / mark_rows_);
+  return marks_[std::min(mark, marks_.size() - 1)];
+}
+
+std::uint64_t DecodedTGA::ExpectedOffset(int stored_row) const {
+  // As far between the marks around the row as the row is between them,
+  // and a row more.
+  const RunLengthPosition& before = MarkBefore(stored_row);
+  const RunLengthPosition& after = MarkAfter(stored_row);
+  const std::uint64_t width = header_.Width;
+  const std::uint64_t rows = (after.pixels - before.pixels) / width;
+  if (rows == 0) return after.offset;
+  const std::uint64_t bytes = after.offset - before.offset;
+  const std::uint64_t into = stored_row - before.pixels / width;
+  return std::min(after.offset,
+                  before.offset + (bytes * (into + 1) + rows - 1) / rows);
 }
 
 void DecodedTGA::ReadRows(CelSources& sources, int first_row, int row_count,
@@ -160,11 +201,28 @@ void DecodedTGA::ReadRows(CelSources& sources, int first_row, int row_count,
   // The stored rows of the band stand together in the file.
   const StoredRows stored =
       StoredRowsOf(height, BottomFirst(header_), first_row, row_count);
+  const int end = stored.first_stored + row_count;
   const auto place = [&](int stored_row) {
     const int row = stored.reversed ? height - 1 - stored_row : stored_row;
     return to + (row - first_row) * step;
   };
-  if (!format_.run_length_encoded) {
+  if (format_.run_length_encoded) {
+    // From where the stream stood last, or the last mark before the rows;
+    // the file read no further than the rows need.
+    const std::uint64_t wanted = std::uint64_t(stored.first_stored) * width;
+    RunLengthPosition at = cursor_;
+    if (at.pixels > wanted) at = RunLengthPosition{TGAPixelDataOffset(header_)};
+    const RunLengthPosition& mark = MarkBefore(stored.first_stored);
+    if (mark.pixels > at.pixels) at = mark;
+    RunLengthDecoder run_length(bytes, format_.stored_bytes,
+                                std::uint64_t{width} * height, FileName());
+    run_length.Expect(ExpectedOffset(end), MarkAfter(end).offset);
+    run_length.Read(at, wanted - at.pixels, nullptr);
+    for (int s = stored.first_stored; s < end; ++s) {
+      run_length.ReadPixels(at, width, decoder, place(s));
+    }
+    cursor_ = at;
+  } else {
     const TGARowsInFile rows =
         TGARowsAt(header_, format_.stored_bytes, first_row, row_count);
     if (file.Size() && *file.Size() < rows.offset + rows.length) {
@@ -173,29 +231,33 @@ void DecodedTGA::ReadRows(CelSources& sources, int first_row, int row_count,
                         " bytes, fewer than its pixels need since it was "
                         "loaded");
     }
-    file.ReadRowsAt(rows.offset, width * format_.stored_bytes,
-                    static_cast<std::size_t>(row_count),
-                    place(stored.first_stored), stored.reversed ? -step : step);
-  } else {
-    // From where the stream stood last, or the last mark before the rows.
-    const std::uint64_t wanted = std::uint64_t(stored.first_stored) * width;
-    RunLengthPosition at = cursor_;
-    if (at.pixels > wanted) at = RunLengthPosition{TGAPixelDataOffset(header_)};
-    if (mark_rows_ > 0) {
-      const RunLengthPosition& mark = marks_[stored.first_stored / mark_rows_];
-      if (mark.pixels > at.pixels) at = mark;
+    if (decoder.ValuesAreSheetPixels()) {
+      file.ReadRowsAt(rows.offset, width * format_.stored_bytes,
+                      static_cast<std::size_t>(row_count),
+                      place(stored.first_stored),
+                      stored.reversed ? -step : step);
+      for (int i = 0; i < row_count; ++i) decoder.Expand(to + i * step, width);
+    } else {
+      // Other values a few rows at a time into scratch that stays in the
+      // cache, and expanded from there into place.
+      const std::size_t stored_row = width * format_.stored_bytes;
+      const int batch = static_cast<int>(std::clamp<std::size_t>(
+          kScratchBytes / stored_row, 1, std::size_t(row_count)));
+      const auto scratch = std::make_unique_for_overwrite<std::uint8_t[]>(
+          std::size_t(batch) * stored_row);
+      for (int first = stored.first_stored; first < end; first += batch) {
+        const int count = std::min(batch, end - first);
+        file.ReadRowsAt(
+            rows.offset +
+                std::uint64_t(first - stored.first_stored) * stored_row,
+            stored_row, static_cast<std::size_t>(count), scratch.get(),
+            static_cast<std::ptrdiff_t>(stored_row));
+        for (int i = 0; i < count; ++i) {
+          decoder.Expand(scratch.get() + std::size_t(i) * stored_row, width,
+                         place(first + i));
+        }
+      }
     }
-    RunLengthDecoder run_length(bytes, format_.stored_bytes,
-                                std::uint64_t{width} * height, FileName());
-    run_length.Read(at, wanted - at.pixels, nullptr);
-    for (int s = stored.first_stored; s < stored.first_stored + row_count;
-         ++s) {
-      run_length.Read(at, width, place(s));
-    }
-    cursor_ = at;
-  }
-  for (int i = 0; i < row_count; ++i) {
-    decoder.Expand(to + i * step, width);
   }
   if (RightToLeft(header_)) {
     MirrorRows(to, width, static_cast<std::size_t>(row_count), stride,

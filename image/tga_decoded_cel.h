@@ -37,11 +37,18 @@ class DecodedTGA : public Cel {
   void ReadRows(CelSources& sources, int first_row, int row_count,
                 std::uint8_t* to, std::size_t stride) const override;
 
+  // Of a run-length encoded cel, the marks at or before and at or after
+  // the start of `stored_row` (the end: `Height()`), and about where the
+  // stream stands there.
+  const RunLengthPosition& MarkBefore(int stored_row) const;
+  const RunLengthPosition& MarkAfter(int stored_row) const;
+  std::uint64_t ExpectedOffset(int stored_row) const;
+
   TTGAHeader header_;
   TGAPixelFormat format_;
   // A run-length encoded cel: where its stream stood after the last rows
-  // read and, stored bottom row first, every `mark_rows_` stored rows from
-  // the first.
+  // read and, every `mark_rows_` stored rows from the first and at the end,
+  // where it stood when it was loaded.
   mutable RunLengthPosition cursor_;
   std::vector<RunLengthPosition> marks_;
   int mark_rows_ = 0;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -273,6 +274,51 @@ TEST(DecodedCel, ATallRunLengthCelReadsBandAfterBand) {
     std::string row(12, '\0');
     cel->CopyRows(files, y, 1, reinterpret_cast<std::uint8_t*>(row.data()), 12);
     ASSERT_EQ(row, expected.substr(std::size_t(y) * 12, 12)) << "row " << y;
+  }
+}
+
+// The bytes this process has read from files so far, or -1 where the
+// system does not say.
+long long BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+// A tall run-length encoded cel read band after band costs about its own
+// bytes: each band reads on from where the last one stopped (stored top row
+// first) or from the mark before its rows (bottom row first), and no further
+// than its rows; not a window of the file per band.
+TEST(DecodedCel, AnEncodedCelIsReadAboutOnceAcrossItsBands) {
+  if (BytesRead() < 0) GTEST_SKIP() << "no /proc/self/io";
+  TempDir dir;
+  for (const bool top_first : {true, false}) {
+    SCOPED_TRACE(top_first ? "top first" : "bottom first");
+    TGAFixture f;
+    f.width = 64;
+    f.height = 2048;
+    f.image_type = 10;
+    f.depth = 24;
+    f.descriptor = top_first ? 0x20 : 0x00;
+    const std::string values = PatternPixels(f.width, f.height, 3);
+    f.pixels = RunLengthEncoded(values, 3);
+    dir.Write("c.tga", f.Bytes());
+    CelSources files(0, 1);
+    const auto cel = LoadCel(dir.Path("c.tga"), kAlphaCels, files);
+    std::string band(std::size_t(100) * f.width * 4, '\0');
+    const long long before = BytesRead();
+    for (int top = 0; top < f.height; top += 100) {
+      cel->CopyRows(files, top, std::min(100, f.height - top),
+                    reinterpret_cast<std::uint8_t*>(band.data()), f.width * 4);
+    }
+    const double read = double(BytesRead() - before) / double(f.pixels.size());
+    // Bottom first, a band decodes up to the 128 rows between marks before
+    // its own 100, 64 on the whole.
+    EXPECT_LE(read, top_first ? 1.1 : 2.0);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "image/tga_pixel_decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -38,6 +39,29 @@ void Decode(const std::uint8_t* in, std::size_t bytes, bool grey,
     default:
       std::memcpy(out, in, 4);
       return;
+  }
+}
+
+// 24-bit values as opaque sheet pixels, from memory apart: four pixels from
+// three 32-bit words (the baseline instruction set has no byte shuffle, and
+// a loop of bytes is what the compiler makes of one).
+void Widen(const std::uint8_t* in, std::size_t count, std::uint8_t* out) {
+  static_assert(std::endian::native == std::endian::little);
+  constexpr std::uint32_t kAlpha = 0xff000000;
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4, in += 12, out += 16) {
+    std::uint32_t w[3];
+    std::memcpy(w, in, sizeof w);
+    const std::uint32_t p[4] = {
+        w[0] | kAlpha, (w[0] >> 24) | (w[1] << 8) | kAlpha,
+        (w[1] >> 16) | (w[2] << 16) | kAlpha, (w[2] >> 8) | kAlpha};
+    std::memcpy(out, p, sizeof p);
+  }
+  for (; i < count; ++i, in += 3, out += 4) {
+    out[0] = in[0];
+    out[1] = in[1];
+    out[2] = in[2];
+    out[3] = kOpaque;
   }
 }
 
@@ -109,4 +133,16 @@ void TGAPixelDecoder::Expand(std::uint8_t* pixels, std::size_t count) const {
       std::memcpy(out, decoded, 4);
     }
   }
+}
+
+void TGAPixelDecoder::Expand(const std::uint8_t* values, std::size_t count,
+                             std::uint8_t* out) const {
+  if (format_.kind == TGAPixelFormat::Kind::kTrueColour &&
+      format_.stored_bytes == 3) {
+    Widen(values, count, out);
+    return;
+  }
+  // Any other kind as in place, once its values are where the pixels go.
+  std::memcpy(out, values, count * format_.stored_bytes);
+  Expand(out, count);
 }

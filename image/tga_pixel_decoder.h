@@ -36,6 +36,18 @@ class TGAPixelDecoder {
   /// `count` sheet pixels there (the buffer holds `count` x 4 bytes).
   void Expand(std::uint8_t* pixels, std::size_t count) const;
 
+  /// Turns the `count` stored values at `values` into `count` sheet pixels
+  /// at `out`, memory apart from them.
+  void Expand(const std::uint8_t* values, std::size_t count,
+              std::uint8_t* out) const;
+
+  /// Whether the stored values are sheet pixels already but for alpha
+  /// (32-bit true colour), so are best read straight into place.
+  bool ValuesAreSheetPixels() const {
+    return format_.kind == TGAPixelFormat::Kind::kTrueColour &&
+           format_.stored_bytes == kSheetPixelBytes;
+  }
+
  private:
   TGAPixelFormat format_;
   // For a colour map, the sheet pixel of every index, and which indices

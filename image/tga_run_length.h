@@ -8,6 +8,8 @@
 
 #include "image/cel_bytes.h"
 
+class TGAPixelDecoder;
+
 /// Where a run-length encoded stream of pixel values stands after some of
 /// its pixels: enough to go on from there, in a later band, without keeping
 /// any pixel.
@@ -39,9 +41,30 @@ class RunLengthDecoder {
   /// a stream that ends before its pixels with "Read beyond end of file".
   void Read(RunLengthPosition& at, std::uint64_t count, std::uint8_t* out);
 
+  /// As `Read`, but puts each value at `out` as the sheet pixel `decoder`
+  /// makes of it: a run's value is decoded once.
+  void ReadPixels(RunLengthPosition& at, std::uint64_t count,
+                  const TGAPixelDecoder& decoder, std::uint8_t* out);
+
+  /// Where the bytes wanted from here on are expected to end, and where
+  /// they end at the latest, as the marks of an earlier decoding tell: the
+  /// file is read as far as `expected` in one go, then a little at a time,
+  /// and never past `bound`. Only a guide: a stream that differs from the
+  /// one marked is read as far as it goes.
+  void Expect(std::uint64_t expected, std::uint64_t bound) {
+    expected_ = expected;
+    bound_ = bound;
+  }
+
  private:
+  // Decodes `count` values from `at` on, calling `run(value, n)` for n
+  // repeats of one value and `raw(values, n)` for n values in a row.
+  template <typename Run, typename Raw>
+  void Walk(RunLengthPosition& at, std::uint64_t count, Run run, Raw raw);
   // The byte at `offset`, through a window of the file.
   std::uint8_t ByteAt(std::uint64_t offset);
+  // How many bytes from `offset` the next read of the file asks for.
+  std::size_t FillSize(std::uint64_t offset) const;
 
   EncodedBytes& bytes_;
   std::size_t value_bytes_;
@@ -50,6 +73,8 @@ class RunLengthDecoder {
   std::unique_ptr<std::uint8_t[]> window_;
   std::uint64_t window_offset_ = 0;
   std::size_t window_size_ = 0;
+  std::uint64_t expected_ = UINT64_MAX;
+  std::uint64_t bound_ = UINT64_MAX;
 };
 
 #endif  // PLENKART_IMAGE_TGA_RUN_LENGTH_H_
