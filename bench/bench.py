@@ -16,7 +16,9 @@ Usage: bench/bench.py [--build DIR] [--runs N] [--sets big,tiny,mixed,huge]
 
 --alpha times the tool making the 32-bit sheet, and --rle writes the cels
 run-length encoded (type 10), which only the 32-bit sheet takes; the runners
-beside it are as without. The checks compare the sheet's colours with the
+beside it are as without, and the tool making the 24-bit sheet of the same
+cels uncompressed, with the ratio of the 32-bit run to 4/3 of its time (the
+bytes each writes). The checks compare the sheet's colours with the
 composition, and its alpha with the cels' rectangles.
 
 --png times the PNG sheet (--png) beside the tool's TGA sheet, Pillow
@@ -178,6 +180,11 @@ def write_workload(directory, strips, seed, share_files=False, rle=False, sprite
         top += height
     with open(os.path.join(directory, 'job.mrg'), 'wb') as f:
         f.write(('\r\n'.join(lines) + '\r\n').encode())
+    # The same sheet from uncompressed 24-bit cels, for the run without
+    # --alpha.
+    plain = [l + '.raw' if rle and l.startswith('$CEL') else l for l in lines]
+    with open(os.path.join(directory, 'plain.mrg'), 'wb') as f:
+        f.write(('\r\n'.join(plain) + '\r\n').encode())
     with open(os.path.join(directory, 'layout.txt'), 'w') as f:
         width = max(strip[2] for strip in layout)
         f.write('%d %d\n' % (width, top))
@@ -456,8 +463,6 @@ def tool_flags(options):
     """The tool's options for the runs: --alpha, which --rle cels need."""
     if options.rle and not options.alpha:
         sys.exit('--rle cels are read with --alpha only')
-    if options.alpha and options.before:
-        sys.exit('--before times a build without --alpha; time the two apart')
     return ['--alpha'] if options.alpha else []
 
 
@@ -664,8 +669,11 @@ def main():
                                  'stream.out'),
             }
             if options.before:
-                runners['plenkart before'] = ([options.before, 'job.mrg'], None,
-                                              'job.TGA')
+                runners['plenkart before'] = ([options.before] + flags + ['job.mrg'],
+                                              None, 'job.TGA')
+            if options.alpha:
+                runners['plenkart, 24-bit sheet'] = ([tool, 'plain.mrg'], None,
+                                                     'plain.TGA')
             if not limit:
                 runners['composite floor'] = (
                     [floor, 'floor.out', str(merged)] + cels, None, 'floor.out')
@@ -710,6 +718,10 @@ def main():
                     ratio = ''
                 elif runner == 'plenkart before':
                     ratio = 'before/plenkart %.2f' % (m[0] / max(ours, 1e-3))
+                elif runner == 'plenkart, 24-bit sheet':
+                    # The 32-bit sheet writes 4/3 of the bytes.
+                    ratio = 'plenkart/(this x 4/3) %.2f' % (
+                        ours / max(m[0] * 4 / 3, 1e-3))
                 elif 'floor' in runner:
                     ratio = 'plenkart/floor %.2f' % (ours / max(m[0], 1e-3))
                 else:

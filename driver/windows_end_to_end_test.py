@@ -563,6 +563,54 @@ def full_disk_cases(run, top):
         subprocess.run(['umount', small])
 
 
+def same_index_cases(run, top):
+    """Files on two volumes with the same index (the first file of a fresh
+    tmpfs each), the volumes mapped to drives of their own with serial
+    numbers of their own: told apart by their volumes, so the cel's run
+    completes; the same file by one name and another is still refused.
+    Needs two small tmpfs, so root."""
+    d = fresh(top, 'same index')
+    volumes = {'v:': os.path.join(d, 'v'), 'w:': os.path.join(d, 'w')}
+    mounted = []
+    try:
+        for drive, folder in volumes.items():
+            os.makedirs(folder)
+            if subprocess.run(['mount', '-t', 'tmpfs', '-o', 'size=64k', 'tmpfs', folder],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode:
+                run.skip('files of the same index', 'a tmpfs cannot be mounted here')
+                return
+            mounted.append(folder)
+            link = os.path.join(run.env['WINEPREFIX'], 'dosdevices', drive)
+            if os.path.lexists(link):
+                os.remove(link)
+            os.symlink(folder, link)
+        # First in each: the same inode, so the same index under Wine.
+        write(os.path.join(volumes['v:'], 'c.tga'), cel(2, 2, 1, True))
+        write(os.path.join(volumes['w:'], 'm.d'), b'earlier')
+        write(os.path.join(volumes['v:'], '.windows-serial'), b'1234abcd')
+        write(os.path.join(volumes['w:'], '.windows-serial'), b'5678ef01')
+        same = os.stat(os.path.join(volumes['v:'], 'c.tga')).st_ino == \
+            os.stat(os.path.join(volumes['w:'], 'm.d')).st_ino
+        write(os.path.join(d, 'm.mrg'), b'$STRIP = s\r\n$CEL = V:\\c.tga\r\n')
+        got = run.wine_with_errors(['--depfile', 'W:\\m.d', 'm.mrg'], d)
+        run.check('a dependency file of the cel\'s index on another volume: replaced',
+                  same and got[2] == 0 and
+                  b' V:/c.tga' in read(os.path.join(volumes['w:'], 'm.d')),
+                  (same, got, read(os.path.join(volumes['w:'], 'm.d'))))
+        got = run.wine_with_errors(['--depfile', 'V:\\C.TGA', 'm.mrg'], d)
+        run.check('the cel itself by another name: refused',
+                  b'Error - Dependency file V:\\C.TGA is the cel V:\\c.tga !' in got[0] and
+                  got[2] == 1 and read(os.path.join(volumes['v:'], 'c.tga')) == cel(2, 2, 1, True),
+                  got)
+    finally:
+        for drive in volumes:
+            link = os.path.join(run.env['WINEPREFIX'], 'dosdevices', drive)
+            if os.path.lexists(link):
+                os.remove(link)
+        for folder in mounted:
+            subprocess.run(['umount', folder])
+
+
 def listing(path):
     return sorted(os.listdir(path)) if os.path.isdir(path) else []
 
@@ -1237,7 +1285,7 @@ def run_table(exe, linux_tool, top, prefix):
                    stderr=subprocess.DEVNULL, check=True)
     run = Runner(exe, linux_tool, prefix)
     groups = [cases, names_cases, interrupt_cases, message_cases, held_cases, origin_cases,
-              full_disk_cases, commit_cases, concurrent_cases, code_page_cases, device_cases,
+              full_disk_cases, same_index_cases, commit_cases, concurrent_cases, code_page_cases, device_cases,
               small_fault_cases, png_cases, build_step_cases, first_run_cases]
     try:
         for group in groups:

@@ -113,7 +113,7 @@ void RunFiles::CheckAgainstMergeFile() const {
   for (const RunFile& output : files_) {
     if (!NamedByOption(output)) continue;
     const std::optional<FileIdentity> identity = FileIdentity::Of(output.name);
-    if (identity && identity->Is(merge_file->read_as)) {
+    if (identity && identity->Is(merge_file->read_as, merge_file->name)) {
       throw Failure(Subject(output) + " is the merge file !", output.name,
                     What(output.role) + " would replace the merge file " +
                         merge_file->name + ": " + Advice(output));
@@ -126,7 +126,7 @@ void RunFiles::CheckAgainstLastCel() const {
   for (const RunFile& output : files_) {
     if (!NamedByOption(output)) continue;
     const std::optional<FileIdentity> identity = FileIdentity::Of(output.name);
-    if (identity && identity->Is(cel.read_as)) {
+    if (identity && identity->Is(cel.read_as, cel.name)) {
       ThrowAtLine(Subject(output) + " is the cel " + cel.name + " !", cel.line,
                   cel.name,
                   What(output.role) + " " + output.origin.option + " " +
@@ -161,13 +161,13 @@ void RunFiles::CheckOutputs() const {
       }
     }
     const RunFile* merge_file = Find(FileRole::kMergeFile);
-    if (identity.Is(merge_file->read_as)) {
+    if (identity.Is(merge_file->read_as, merge_file->name)) {
       throw Failure(Subject(*output) + " is the merge file !", output->name,
                     What(output->role) + " would replace the merge file " +
                         merge_file->name + ": " + Advice(*output));
     }
     for (const CelRead& cel : cels_) {
-      if (!identity.Is(cel.read_as)) continue;
+      if (!identity.Is(cel.read_as, cel.name)) continue;
       ThrowAtLine(Subject(*output) + " is the cel " + cel.name + " !", cel.line,
                   cel.name,
                   What(output->role) + " " + output->name +

@@ -33,3 +33,7 @@ std::optional<FileIdentity> FileIdentity::Of(const std::string& path) {
   }
   return FileIdentity(FileId{st.st_dev, st.st_ino}, name);
 }
+
+bool FileIdentity::Is(const FileId& read_as, const std::string&) const {
+  return name_.empty() && id_ == read_as;
+}

@@ -6,6 +6,7 @@
 
 #include "platform/failure.h"
 #include "platform/file_error.h"
+#include "platform/file_id_of_handle_win32.h"
 #include "platform/input_file.h"
 #include "platform/wide_name_win32.h"
 
@@ -44,12 +45,16 @@ InputFile::InputFile(const std::string& path, bool* no_room) : path_(path) {
   const DWORD type = GetFileType(h);
   // A character device reached by another name reads as empty too.
   if (type == FILE_TYPE_CHAR) device_ = true;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (type == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info)) {
-    size_ = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-    identity_ =
-        FileId{info.dwVolumeSerialNumber,
-               (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  LARGE_INTEGER size;
+  if (type == FILE_TYPE_DISK && GetFileSizeEx(h, &size)) {
+    size_ = static_cast<std::uint64_t>(size.QuadPart);
+    // The index alone: its volume is asked for only where an output's
+    // index matches it.
+    if (const std::optional<std::uint64_t> index = IndexOfHandle(h)) {
+      identity_ = FileId{kVolumeNotAsked, *index};
+    } else {
+      identity_ = FileIdOfHandle(h).value_or(FileId{});
+    }
   }
 }
 
