@@ -584,6 +584,9 @@ def same_index_cases(run, top):
             if os.path.lexists(link):
                 os.remove(link)
             os.symlink(folder, link)
+        # Wine's mount manager learns its drives as it starts: it is
+        # started again to know these (and again at the end, to forget them).
+        subprocess.run(['wineserver', '-k'], env=run.env)
         # First in each: the same inode, so the same index under Wine.
         write(os.path.join(volumes['v:'], 'c.tga'), cel(2, 2, 1, True))
         write(os.path.join(volumes['w:'], 'm.d'), b'earlier')
@@ -607,6 +610,7 @@ def same_index_cases(run, top):
             link = os.path.join(run.env['WINEPREFIX'], 'dosdevices', drive)
             if os.path.lexists(link):
                 os.remove(link)
+        subprocess.run(['wineserver', '-k'], env=run.env)
         for folder in mounted:
             subprocess.run(['umount', folder])
 
