@@ -201,12 +201,29 @@ CelFixture MakeCel(const Kind& kind, bool run_length, bool top_first,
 }
 
 std::string Rows(const Cel& cel, CelSources& files, int first, int count) {
-  std::string rows(std::size_t(count) * kWidth * 4, '\x77');
+  const std::size_t row = std::size_t(kWidth) * cel.PixelBytes();
+  std::string rows(std::size_t(count) * row, '\x77');
   cel.CopyRows(files, first, count,
-               reinterpret_cast<std::uint8_t*>(rows.data()), kWidth * 4);
+               reinterpret_cast<std::uint8_t*>(rows.data()), row);
   return rows;
 }
 
+// Blue, green, red and alpha pixels as the 24-bit sheet holds them: each
+// colour times its alpha, rounded.
+std::string OnBlack(const std::string& bgra) {
+  std::string bgr;
+  for (std::size_t i = 0; i < bgra.size(); i += 4) {
+    const unsigned alpha = static_cast<unsigned char>(bgra[i + 3]);
+    for (std::size_t c = 0; c < 3; ++c) {
+      const unsigned value = static_cast<unsigned char>(bgra[i + c]);
+      bgr += static_cast<char>((value * alpha + 127) / 255);
+    }
+  }
+  return bgr;
+}
+
+// Every kind, stored either way, run-length encoded or not, kept or read
+// from its file, on the 32-bit sheet and on the 24-bit one (a PNG sheet).
 TEST(DecodedCel, EveryKindInEveryOrderReadsAsDrawn) {
   TempDir dir;
   for (const Kind& kind : Kinds()) {
@@ -219,22 +236,28 @@ TEST(DecodedCel, EveryKindInEveryOrderReadsAsDrawn) {
         const CelFixture c =
             MakeCel(kind, run_length, top_first, right_to_left);
         dir.Write("c.tga", c.file);
-        for (const std::size_t budget :
-             {std::size_t{0}, std::size_t{1} << 20}) {
-          SCOPED_TRACE(budget ? "kept" : "read from the file");
-          CelSources files(budget, 4);
-          const auto cel = LoadCel(dir.Path("c.tga"), kAlphaCels, files);
-          EXPECT_EQ(cel->PixelBytes(), 4u);
-          EXPECT_EQ(Rows(*cel, files, 0, kHeight), c.expected);
-          // Band by band, top to bottom, as the save reads them; then a band
-          // again, behind where the stream stands.
-          std::string banded;
-          for (int top = 0; top < kHeight; top += 4) {
-            banded += Rows(*cel, files, top, std::min(4, kHeight - top));
+        for (const CelKinds kinds :
+             {kAlphaCels, CelKinds{true, SheetPixels::kBgr}}) {
+          const bool alpha = kinds.pixels == SheetPixels::kBgra;
+          SCOPED_TRACE(alpha ? "32-bit sheet" : "24-bit sheet");
+          const std::string expected = alpha ? c.expected : OnBlack(c.expected);
+          const std::size_t row = std::size_t(kWidth) * (alpha ? 4 : 3);
+          for (const std::size_t budget :
+               {std::size_t{0}, std::size_t{1} << 20}) {
+            SCOPED_TRACE(budget ? "kept" : "read from the file");
+            CelSources files(budget, 4);
+            const auto cel = LoadCel(dir.Path("c.tga"), kinds, files);
+            EXPECT_EQ(cel->PixelBytes(), alpha ? 4u : 3u);
+            EXPECT_EQ(Rows(*cel, files, 0, kHeight), expected);
+            // Band by band, top to bottom, as the save reads them; then a
+            // band again, behind where the stream stands.
+            std::string banded;
+            for (int top = 0; top < kHeight; top += 4) {
+              banded += Rows(*cel, files, top, std::min(4, kHeight - top));
+            }
+            EXPECT_EQ(banded, expected);
+            EXPECT_EQ(Rows(*cel, files, 1, 2), expected.substr(row, 2 * row));
           }
-          EXPECT_EQ(banded, c.expected);
-          EXPECT_EQ(Rows(*cel, files, 1, 2),
-                    c.expected.substr(kWidth * 4, 2 * kWidth * 4));
         }
       }
     }
