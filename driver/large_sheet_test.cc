@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include "test_support/composition.h"
 #include "test_support/console_lines.h"
@@ -73,6 +74,33 @@ TEST(LargeSheet, TheBlackIsLeftAsHoles) {
     EXPECT_LT(static_cast<std::uint64_t>(st.st_blocks) * 512,
               static_cast<std::uint64_t>(st.st_size) / 4)
         << "the black was written";
+  }
+}
+
+// Black in short runs (a few blocks between one row's cel and the next
+// row's) is written where the file system keeps extents: a hole splits one,
+// and a sheet of thousands of them is slow to free when the next run
+// replaces it. In memory (tmpfs) every block of it is left as a hole.
+TEST(LargeSheet, ShortRunsOfBlackAreWrittenWhereHolesSplitExtents) {
+  TempDir dir;
+  dir.Write("wide.tga", PatternTGA(4100, 1, 1).Bytes());
+  dir.Write("narrow.tga", PatternTGA(2, 400, 2).Bytes());
+  dir.Write("m.mrg", "$STRIP=w\n$CEL=wide.tga\n$STRIP=n\n$CEL=narrow.tga\n");
+  const ChildResult r = RunTool({"m.mrg"}, dir.path());
+  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+  struct stat st {};
+  ASSERT_EQ(stat(dir.Path("m.TGA").c_str(), &st), 0);
+  ASSERT_EQ(st.st_size, 18 + 4100 * 401 * 3);
+  struct statfs fs {};
+  ASSERT_EQ(statfs(dir.path().c_str(), &fs), 0);
+  const auto stored = static_cast<std::uint64_t>(st.st_blocks) * 512;
+  constexpr long kTmpfs = 0x01021994;
+  if (fs.f_type == kTmpfs) {
+    EXPECT_LT(stored, static_cast<std::uint64_t>(st.st_size) / 2)
+        << "the black was written";
+  } else {
+    EXPECT_GE(stored, static_cast<std::uint64_t>(st.st_size) - 4096)
+        << "short runs of black were left as holes";
   }
 }
 

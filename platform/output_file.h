@@ -126,6 +126,7 @@ class OutputFile {
   std::uint64_t written_ = 0;
   std::uint64_t written_back_ = 0;  // bytes whose write-back has started
   bool ends_in_hole_ = false;       // on POSIX: the size is not yet set
+  std::size_t least_hole_ = 4096;   // on POSIX: the fewest zeros left as one
 };
 
 /// Test seam: whether temporaries may be made without a name where the file

@@ -41,6 +41,18 @@ bool WritesBackOnReplace(int fd) {
   return fstatfs(fd, &fs) == 0 && fs.f_type == kExt4;
 }
 
+// The fewest zero bytes in a row left as a hole. A hole splits the file's
+// extents where a file system keeps them, and freeing a file of many
+// extents is slow: ext4 took 1.1 s to let go of a 350 MB sheet with 10,500
+// holes of a block each, which the next run replacing it waited for. In
+// memory (tmpfs) a hole is a page not taken, and a block is enough.
+std::size_t LeastHole(int fd) {
+  constexpr long kTmpfs = 0x01021994;
+  struct statfs fs;
+  if (fstatfs(fd, &fs) == 0 && fs.f_type == kTmpfs) return 4096;
+  return std::size_t{32} << 10;
+}
+
 // Starts writing `length` bytes from `offset` back without waiting for them
 // (0: to the end of the file).
 void StartWriteBack(int fd, std::uint64_t offset, std::uint64_t length) {
@@ -338,6 +350,7 @@ OutputFile::OutputFile(std::string path) : path_(FinalTarget(path)) {
     // file.
     handle_ = OpenScratchHandle();
     if (Fd(handle_) < 0) ThrowLastError(ScratchFolder());
+    least_hole_ = LeastHole(Fd(handle_));
     return;
   }
   const std::string directory = DirectoryPrefix(path_);
@@ -357,6 +370,7 @@ OutputFile::OutputFile(std::string path) : path_(FinalTarget(path)) {
     RegisterTemporary(temp_path_);
   }
   writes_back_early_ = exists && WritesBackOnReplace(Fd(handle_));
+  least_hole_ = LeastHole(Fd(handle_));
   // A replaced file keeps its permission bits, as truncating it would.
   if (exists && fchmod(Fd(handle_), target.st_mode & 07777) != 0) {
     const int error = errno;
@@ -388,10 +402,10 @@ bool AllZero(const unsigned char* bytes, std::size_t size) {
 
 }  // namespace
 
-// The bytes go out as they come, but a whole aligned block of zeros (the
-// black of a sheet, its gaps) is passed over, so that the file system
-// keeps a hole there, which reads back as the zeros: nothing stored, no
-// page of the cache taken.
+// The bytes go out as they come, but aligned blocks of zeros (the black of
+// a sheet, its gaps), enough of them in a row, are passed over, so that the
+// file system keeps a hole there, which reads back as the zeros: nothing
+// stored, no page of the cache taken.
 void OutputFile::Write(const void* data, std::size_t size) {
   const auto* in = static_cast<const unsigned char*>(data);
   const auto zero_block_at = [&](std::size_t at) {
@@ -399,9 +413,20 @@ void OutputFile::Write(const void* data, std::size_t size) {
            AllZero(in + at, kHoleBlock);
   };
   while (size > 0) {
-    // The bytes up to the next block of zeros, written.
+    // The bytes up to the next run of zero blocks long enough for a hole,
+    // shorter runs among them, written in one go; then the run passed over.
     std::size_t data_bytes = 0;
-    while (data_bytes < size && !zero_block_at(data_bytes)) {
+    std::size_t hole = 0;
+    while (data_bytes < size) {
+      if (zero_block_at(data_bytes)) {
+        while (data_bytes + hole < size && zero_block_at(data_bytes + hole)) {
+          hole += kHoleBlock;
+        }
+        if (hole >= least_hole_) break;
+        data_bytes += hole;
+        hole = 0;
+        continue;
+      }
       const std::size_t to_boundary =
           kHoleBlock - (written_ + data_bytes) % kHoleBlock;
       data_bytes = std::min(size, data_bytes + to_boundary);
@@ -409,9 +434,6 @@ void OutputFile::Write(const void* data, std::size_t size) {
     WriteBytes(in, data_bytes);
     in += data_bytes;
     size -= data_bytes;
-    // The blocks of zeros after them, passed over.
-    std::size_t hole = 0;
-    while (hole < size && zero_block_at(hole)) hole += kHoleBlock;
     if (hole > 0) {
       if (lseek(Fd(handle_), static_cast<off_t>(hole), SEEK_CUR) < 0) {
         ThrowLastError(through_ ? ScratchFolder() : path_);
