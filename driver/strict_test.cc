@@ -174,7 +174,12 @@ TEST(Strict, TurnsTheTrapsIntoFailures) {
 // include file and finds its longest constant.
 TEST(Strict, WhatItTakesFreePascalCompiles) {
   ASSERT_TRUE(HaveFreePascal()) << "fpc (/usr/bin/fpc) is not installed";
-  const std::string letters114(114, 'w');
+  // Built with +=: GCC 12 warns falsely of bounds on a temporary's + here.
+  std::string longest_merge_file = "$STRIP = ";
+  longest_merge_file += std::string(114, 'w');
+  longest_merge_file += "\n$CEL = c.tga\n";
+  std::string longest_constant(114, 'W');
+  longest_constant += "_CEL_0_HEIGHT";
   const struct {
     const char* name;
     std::string merge_file;
@@ -189,9 +194,8 @@ TEST(Strict, WhatItTakesFreePascalCompiles) {
        "Strip the background\n"
        "$STRIP = s\n$CEL = c.tga\n",
        "S_CEL_0_HEIGHT"},
-      {"constants of exactly 127 characters",
-       "$STRIP = " + letters114 + "\n$CEL = c.tga\n",
-       std::string(114, 'W') + "_CEL_0_HEIGHT"},
+      {"constants of exactly 127 characters", longest_merge_file,
+       longest_constant},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
