@@ -238,14 +238,21 @@ TEST(Atlas, RefusesWhatItCannotWriteOrWouldReplace) {
        kLoading + kBuilding +
            ErrorLine("Dependency file m.d is the JSON atlas m.d !"),
        "plenkart: --depfile m.d: the dependency file and the JSON atlas are "
-       "one "
-       "file, through a link: remove the link, or name another file\n"},
+       "one file: name another file\n"},
+      {"the dependency file through a link",
+       "$STRIP = s\n$CEL = a.tga\n",
+       {"--json", "l.json", "--depfile", "m.d"},
+       kLoading + kBuilding +
+           ErrorLine("Dependency file m.d is the JSON atlas l.json !"),
+       "plenkart: --depfile m.d: the dependency file and the JSON atlas are "
+       "one file, through a link: remove the link, or name another file\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     dir.Write("a.tga", PatternTGA(2, 2, 1).Bytes());
     dir.Write("m.mrg", c.merge_file);
+    std::filesystem::create_symlink("m.d", dir.Path("l.json"));
     std::vector<std::string> arguments = c.options;
     arguments.push_back("m.mrg");
     const ChildResult r = RunTool(arguments, dir.path());
@@ -255,7 +262,7 @@ TEST(Atlas, RefusesWhatItCannotWriteOrWouldReplace) {
     EXPECT_EQ(r.out, kBanner + console);
     EXPECT_EQ(r.err, c.diagnostic);
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(dir.ListNames(), "a.tga m.mrg");
+    EXPECT_EQ(dir.ListNames(), "a.tga l.json m.mrg");
   }
 }
 

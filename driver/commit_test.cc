@@ -90,10 +90,14 @@ TEST(Commit, AnEndAtAnyStepLeavesWhatTheNextRunRepairs) {
 }
 
 // A step that fails takes every file already placed back: the run fails
-// with the step's message, and the three earlier files stay.
+// with the step's message, and the three earlier files stay, also where
+// the file system cannot trade names.
 TEST(Commit, AStepThatFailsLeavesTheEarlierFiles) {
-  for (const bool named : {false, true}) {
-    SCOPED_TRACE(named ? "named temporaries" : "unnamed temporaries");
+  for (const auto& [named, exchange] :
+       {std::pair{false, true}, {true, true}, {false, false}, {true, false}}) {
+    SCOPED_TRACE(
+        std::string(named ? "named temporaries" : "unnamed temporaries") +
+        (exchange ? "" : ", names never traded"));
     int failures = 0;
     for (int step = 1;; ++step) {
       SCOPED_TRACE("failing step " + std::to_string(step));
@@ -101,10 +105,11 @@ TEST(Commit, AStepThatFailsLeavesTheEarlierFiles) {
       Prepare(dir);
       ChildOptions options;
       options.working_directory = dir.path();
-      const ChildResult r = RunChild(
-          SeamedToolCommand(kArguments,
-                            {.named_temporaries = named, .fail_step = step}),
-          options);
+      const ChildResult r =
+          RunChild(SeamedToolCommand(kArguments, {.named_temporaries = named,
+                                                  .no_exchange = !exchange,
+                                                  .fail_step = step}),
+                   options);
       EXPECT_EQ(dir.ListNames("out"), "m.INC m.TGA m.d");
       if (r.exit_status == 0) {
         EXPECT_EQ(NewOnes(dir), "din");

@@ -228,6 +228,13 @@ TEST(DependencyFile, NeverReplacesWhatIsNotTheToolsOwn) {
     EXPECT_EQ(r.out, kBanner + c.error);
     EXPECT_EQ(r.err, c.diagnostic);
     EXPECT_EQ(r.exit_status, 1);
+    // The listing that writes the dependency file alone refuses it alike.
+    std::vector<std::string> listing = c.arguments;
+    listing.insert(listing.begin(), "--list-cels");
+    const ChildResult listed = RunTool(listing, dir.path());
+    EXPECT_EQ(listed.out, "");
+    EXPECT_EQ(listed.err, c.diagnostic);
+    EXPECT_EQ(listed.exit_status, 1);
     EXPECT_EQ(dir.ListNames(), "art coin.tga dangling.d link.d m.mrg out same");
     EXPECT_EQ(dir.ListNames("out"), "");
     EXPECT_EQ(dir.Read("coin.tga"), PatternTGA(2, 2, 1).Bytes());

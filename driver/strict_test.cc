@@ -46,12 +46,12 @@ TEST(Strict, TheIdentifierLimitIsFreePascals) {
 // file Pascal refuses or be passed over without a word; without it the same
 // merge files complete as ever, and fpc judges their include files.
 // The diagnostic of a "$" line behind invisible characters.
-std::string Invisible(char line) {
+std::string Invisible(char line, const char* code_point) {
   std::string text = "plenkart: m.mrg:";
   text += line;
-  text +=
-      ": a byte-order mark, a no-break space or a zero-width space before "
-      "\"$\": without --strict the line is a comment\n";
+  text += std::string(": a character that shows as a blank or as nothing (") +
+          code_point +
+          ") before \"$\": without --strict the line is a comment\n";
   return text;
 }
 
@@ -137,14 +137,17 @@ TEST(Strict, TurnsTheTrapsIntoFailures) {
       // Two merge files joined, the second saved with a byte-order mark.
       {"a byte-order mark inside the file",
        "$STRIP = s\n$CEL = c.tga\n\xEF\xBB\xBF$STRIP = t\n$CEL = c.tga\n",
-       "Invisible characters before the $ of a token !  Line 3", Invisible('3'),
+       "Invisible characters before the $ of a token !  Line 3",
+       Invisible('3', "U+FEFF"),
        "the line is a comment: its cel goes to the strip above"},
       {"a no-break space", "$STRIP = s\n\xC2\xA0$CEL = c.tga\n$CEL = c.tga\n",
-       "Invisible characters before the $ of a token !  Line 2", Invisible('2'),
+       "Invisible characters before the $ of a token !  Line 2",
+       Invisible('2', "U+00A0"),
        "the line is a comment: the strip has one cel fewer"},
       {"a zero-width space after a blank",
        "$STRIP = s\n \xE2\x80\x8B$CEL = c.tga\n$CEL = c.tga\n",
-       "Invisible characters before the $ of a token !  Line 2", Invisible('2'),
+       "Invisible characters before the $ of a token !  Line 2",
+       Invisible('2', "U+200B"),
        "the line is a comment: the strip has one cel fewer"},
   };
   for (const auto& c : cases) {
@@ -166,6 +169,37 @@ TEST(Strict, TurnsTheTrapsIntoFailures) {
     } else {
       EXPECT_NE(compiled.exit_status, 0) << "fpc takes what --strict refuses";
     }
+  }
+}
+
+// Every character Unicode gives as a space (class Zs) or a separator, and
+// those that show as nothing, before a "$" fail the line; so do the no-break
+// space and soft hyphen of Windows-1252. Without --strict the cel is dropped.
+TEST(Strict, EveryBlankOrInvisibleCharacterBeforeATokenFails) {
+  const struct {
+    const char* bytes;
+    const char* code_point;
+  } cases[] = {
+      {"\xC2\xA0", "U+00A0"},     {"\xC2\xAD", "U+00AD"},
+      {"\xE1\x9A\x80", "U+1680"}, {"\xE1\xA0\x8E", "U+180E"},
+      {"\xE2\x80\x80", "U+2000"}, {"\xE2\x80\x82", "U+2002"},
+      {"\xE2\x80\x83", "U+2003"}, {"\xE2\x80\x8A", "U+200A"},
+      {"\xE2\x80\x8D", "U+200D"}, {"\xE2\x80\xA8", "U+2028"},
+      {"\xE2\x80\xA9", "U+2029"}, {"\xE2\x80\xAF", "U+202F"},
+      {"\xE2\x81\x9F", "U+205F"}, {"\xE2\x81\xA0", "U+2060"},
+      {"\xE3\x80\x80", "U+3000"}, {"\xEF\xBB\xBF", "U+FEFF"},
+      {"\xA0", "U+00A0"},         {"\xAD", "U+00AD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code_point);
+    TempDir dir;
+    dir.Write("c.tga", PatternTGA(2, 2, 1).Bytes());
+    dir.Write("m.mrg",
+              std::string("$STRIP = s\n") + c.bytes + "$CEL = c.tga\n");
+    const ChildResult r = RunTool({"--strict", "m.mrg"}, dir.path());
+    EXPECT_EQ(r.err, Invisible('2', c.code_point));
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(dir.ListNames(), "c.tga m.mrg");
   }
 }
 

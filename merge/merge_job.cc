@@ -54,32 +54,70 @@ std::optional<std::string> TokenWithoutDollar(std::string_view line) {
   return std::nullopt;
 }
 
-// How many bytes at the start of `text` are a character that shows nothing
-// and is no blank: a byte-order mark, a no-break space, a zero-width space
-// or joiner in UTF-8, or the no-break space byte of Windows-1252. 0 for
-// none.
-std::size_t InvisibleLength(std::string_view text) {
-  static constexpr std::string_view kInvisible[] = {
-      "\xEF\xBB\xBF", "\xC2\xA0",     "\xE2\x80\x8B", "\xE2\x80\x8C",
-      "\xE2\x80\x8D", "\xE2\x81\xA0", "\xE2\x80\xAF", "\xA0"};
-  for (const std::string_view invisible : kInvisible) {
-    if (text.substr(0, invisible.size()) == invisible) return invisible.size();
+// Characters that show as a blank, or as nothing, and are no ASCII blank:
+// Unicode's spaces (class Zs) and line and paragraph separators, the soft
+// hyphen, the Mongolian vowel separator, the zero-width characters and the
+// byte-order mark.
+constexpr char32_t kInvisible[] = {
+    0x00A0, 0x00AD, 0x1680, 0x180E, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004,
+    0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x200B, 0x200C, 0x200D,
+    0x2028, 0x2029, 0x202F, 0x205F, 0x2060, 0x3000, 0xFEFF};
+
+// The character at the start of `text` when it is one of those, in UTF-8,
+// or the no-break space or soft hyphen byte of Windows-1252: its length in
+// bytes and its code point. None otherwise.
+std::optional<std::pair<std::size_t, char32_t>> InvisibleAt(
+    std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  const auto byte = [&](std::size_t i) {
+    return static_cast<unsigned char>(text[i]);
+  };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  char32_t code = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, code = lead & 0x0F;
   }
-  return 0;
+  bool decoded = length > 0 && text.size() >= length;
+  for (std::size_t i = 1; decoded && i < length; ++i) {
+    decoded = (byte(i) & 0xC0) == 0x80;
+    code = code << 6 | (byte(i) & 0x3F);
+  }
+  if (!decoded) {
+    if (lead != 0xA0 && lead != 0xAD) return std::nullopt;
+    length = 1, code = lead;
+  }
+  if (std::find(std::begin(kInvisible), std::end(kInvisible), code) ==
+      std::end(kInvisible)) {
+    return std::nullopt;
+  }
+  return std::pair{length, code};
 }
 
-// Whether `line` is a "$" line behind such characters (and blanks): what
-// "cat a.mrg b.mrg" makes of a file that begins with a byte-order mark.
-bool TokenBehindInvisibles(std::string_view line) {
-  bool invisible = false;
+// The first such character of `line` when it is a "$" line behind them
+// (and blanks): what "cat a.mrg b.mrg" makes of a file that begins with a
+// byte-order mark, or an ideographic space typed before a token.
+std::optional<char32_t> InvisibleBeforeToken(std::string_view line) {
+  std::optional<char32_t> first;
   for (;;) {
     line = Trim(line);
-    const std::size_t n = InvisibleLength(line);
-    if (n == 0) break;
-    invisible = true;
-    line.remove_prefix(n);
+    const auto invisible = InvisibleAt(line);
+    if (!invisible) break;
+    if (!first) first = invisible->second;
+    line.remove_prefix(invisible->first);
   }
-  return invisible && !line.empty() && line.front() == '$';
+  if (line.empty() || line.front() != '$') return std::nullopt;
+  return first;
+}
+
+// "U+3000".
+std::string CodePointName(char32_t code) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string name = "U+";
+  for (int shift = 12; shift >= 0; shift -= 4) name += kHex[code >> shift & 15];
+  return name;
 }
 
 SheetPixels PixelsFor(const MergeOptions& options) {
@@ -211,6 +249,7 @@ void TMerge::AddCel(const std::string& name, int line_number) {
     // Known by the file the name names now, should an output take its
     // place.
     files_.AddCel(name, line_number, ExistingFileId(name).value_or(FileId{}));
+    files_.CheckAgainstLastCel();
     if (dependency_names_) {
       CheckDependencyName(name, NameRole::kPrerequisite, line_number);
     }
@@ -262,10 +301,12 @@ void TMerge::CheckStrictly(std::string_view line, int line_number,
       FailAtLine("Blanks before the $ of a token !", line_number,
                  "blanks before \"$\": without --strict the line is ignored");
     }
-    if (TokenBehindInvisibles(line)) {
+    if (const std::optional<char32_t> invisible = InvisibleBeforeToken(line)) {
       FailAtLine("Invisible characters before the $ of a token !", line_number,
-                 "a byte-order mark, a no-break space or a zero-width space "
-                 "before \"$\": without --strict the line is a comment");
+                 "a character that shows as a blank or as nothing (" +
+                     CodePointName(*invisible) +
+                     ") before \"$\": without --strict the line is a "
+                     "comment");
     }
     if (const std::optional<std::string> token = TokenWithoutDollar(line)) {
       FailAtLine("Token " + *token + " without its $ !", line_number,
@@ -526,7 +567,9 @@ void TMerge::SaveMerge() {
         file_of(role), CommitPartOf(role),
         options_.keep_unchanged && role == FileRole::kIncludeFile);
   }
-  OutputFile::CommitTogether(commit);
+  OutputFile::CommitTogether(commit, [&](std::size_t a, std::size_t b) {
+    files_.FailAsOneFile(kCommitOrder[a], kCommitOrder[b]);
+  });
   made_folders_.Keep();
   include_file_.reset();
   dependency_file_.reset();

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "merge/ansi_text.h"
 #include "platform/failure.h"
+#include "platform/path.h"
 
 namespace {
 
@@ -176,17 +178,35 @@ void RunFiles::CheckOutputs() const {
   }
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     for (std::size_t j = i + 1; j < outputs.size(); ++j) {
-      if (!(outputs[i].second == outputs[j].second)) continue;
-      const RunFile& first = *outputs[i].first;
-      const RunFile& second = *outputs[j].first;
-      throw Failure(Subject(first) + " is " + What(second.role) + " " +
-                        second.name + " !",
-                    first.name,
-                    What(first.role) + " and " + What(second.role) +
-                        " are one file, through a link: remove the link, or " +
-                        Advice(first));
+      if (outputs[i].second == outputs[j].second) {
+        FailAsOneFile(outputs[i].first->role, outputs[j].first->role);
+      }
     }
   }
+}
+
+void RunFiles::FailAsOneFile(FileRole a, FileRole b) const {
+  const RunFile* first = nullptr;
+  const RunFile* second = nullptr;
+  // Told in the table's order: the options' outputs first.
+  for (const RunFile& file : files_) {
+    if (file.role != a && file.role != b) continue;
+    (first == nullptr ? first : second) = &file;
+  }
+  std::string how;
+  if (ReachesThroughLink(first->name) || ReachesThroughLink(second->name)) {
+    how = ", through a link: remove the link, or ";
+  } else if (first->name != second->name &&
+             UpperCase(first->name) == UpperCase(second->name)) {
+    how = " where the file system ignores case: ";
+  } else {
+    how = ": ";
+  }
+  throw Failure(
+      Subject(*first) + " is " + What(second->role) + " " + second->name + " !",
+      first->name,
+      What(first->role) + " and " + What(second->role) + " are one file" + how +
+          Advice(*first));
 }
 
 std::vector<std::string> RunFiles::Targets() const {

@@ -83,6 +83,9 @@ class RunFiles {
   /// cel, or another output, however the names are written and through
   /// whatever links. Identities are taken now.
   void CheckOutputs() const;
+  /// Fails as `CheckOutputs` does where the outputs of roles `a` and `b`
+  /// are one file: found so by the commit, where their names were new.
+  [[noreturn]] void FailAsOneFile(FileRole a, FileRole b) const;
 
   const RunFile* Find(FileRole role) const;
   /// The outputs the dependency file names as its targets, in order.

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,14 @@ class OutputFile {
   /// where the file system would write the new file back inside it, that has
   /// been started before, and the file it replaces stays open until all are
   /// done, so that no rename frees its blocks. Targets that are written through
-  /// come last.
-  static void CommitTogether(const std::vector<CommitItem>& items);
+  /// come last. A file whose target turns out, as it is put in place, to be
+  /// a file the commit placed already (one file under two new names, where
+  /// the file system ignores case) is not placed: `on_same` is called with
+  /// the two items' places in `items`, this one's first, and throws the
+  /// failure that says so (a generic one is thrown without it).
+  using OnSameFile = std::function<void(std::size_t, std::size_t)>;
+  static void CommitTogether(const std::vector<CommitItem>& items,
+                             const OnSameFile& on_same = nullptr);
 
   /// The name of the file replaced or written through: the target, after
   /// following symbolic links.
@@ -81,6 +88,8 @@ class OutputFile {
   // Fails where the system is known to refuse the step that puts the file in
   // place.
   void CheckReplaceable() const;
+  // On POSIX: whether the target now is the file `placed` put in place.
+  bool TargetIs(const OutputFile& placed) const;
   // Puts the file in the target's place, the earlier file kept where
   // `TakeBack` can bring it back.
   void PutInPlace();
@@ -102,7 +111,9 @@ class OutputFile {
   std::intptr_t handle_ = -1;   // a file descriptor or a Windows HANDLE
   std::intptr_t earlier_ = -1;  // the replaced target, held while renaming
   std::intptr_t lock_ = -1;     // on POSIX: holds the temporary as a live run's
-  std::string aside_path_;      // where it was moved, on Windows
+  // Where the earlier target was kept while the new file took its place: on
+  // Windows, and on POSIX where names cannot be traded.
+  std::string aside_path_;
   // On Windows, where the earlier target stays when taking a step back
   // failed.
   std::string left_aside_;

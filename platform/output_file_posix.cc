@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/failure.h"
 #include "platform/file_error.h"
 #include "platform/file_identity.h"
 #include "platform/full_disk_seam.h"
@@ -65,6 +66,15 @@ void StartWriteBack(int fd, std::uint64_t offset, std::uint64_t length) {
 }
 
 int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
+
+// Whether the file of `fd` has the permission bits `mode`; errno stays.
+bool HasMode(int fd, mode_t mode) {
+  const int error = errno;
+  struct stat st;
+  const bool has = fstat(fd, &st) == 0 && (st.st_mode & 07777) == mode;
+  errno = error;
+  return has;
+}
 
 // A path descriptor holds a file without opening it for real, so that no
 // rename over it frees its blocks; -1 where none can be had, and the rename
@@ -239,7 +249,8 @@ int CreateNamed(const std::string& directory, std::string* temp_path) {
 
 void AllowUnnamedTemporaries(bool allowed) { unnamed_allowed = allowed; }
 
-void OutputFile::CommitTogether(const std::vector<CommitItem>& items) {
+void OutputFile::CommitTogether(const std::vector<CommitItem>& items,
+                                const OnSameFile& on_same) {
   std::vector<OutputFile*> files;
   std::vector<OutputFile*> list;  // the record first
   std::vector<const OutputFile*> kept_when_same;
@@ -267,9 +278,27 @@ void OutputFile::CommitTogether(const std::vector<CommitItem>& items) {
     });
     for (OutputFile* file : files) file->Name();
     for (const OutputFile* file : files) file->CheckReplaceable();
+    const auto item_of = [&](const OutputFile* file) {
+      return static_cast<std::size_t>(std::find_if(items.begin(), items.end(),
+                                                   [&](const CommitItem& item) {
+                                                     return item.file == file;
+                                                   }) -
+                                      items.begin());
+    };
     std::size_t placed = 0;
     try {
-      for (; placed < files.size(); ++placed) files[placed]->PutInPlace();
+      for (; placed < files.size(); ++placed) {
+        // Names that were new are compared by the files they now name.
+        for (std::size_t earlier = 0; earlier < placed; ++earlier) {
+          if (!files[placed]->TargetIs(*files[earlier])) continue;
+          if (on_same) on_same(item_of(files[placed]), item_of(files[earlier]));
+          throw Failure("Output " + files[placed]->path_ + " is " +
+                            files[earlier]->path_ + " !",
+                        files[placed]->path_,
+                        "one file under two names: name another file");
+        }
+        files[placed]->PutInPlace();
+      }
     } catch (...) {
       while (placed > 0) files[--placed]->TakeBack();
       throw;
@@ -371,8 +400,11 @@ OutputFile::OutputFile(std::string path) : path_(FinalTarget(path)) {
   }
   writes_back_early_ = exists && WritesBackOnReplace(Fd(handle_));
   least_hole_ = LeastHole(Fd(handle_));
-  // A replaced file keeps its permission bits, as truncating it would.
-  if (exists && fchmod(Fd(handle_), target.st_mode & 07777) != 0) {
+  // A replaced file keeps its permission bits, as truncating it would. A
+  // file system that cannot change them (FAT through FUSE) may give them
+  // already.
+  if (exists && fchmod(Fd(handle_), target.st_mode & 07777) != 0 &&
+      !HasMode(Fd(handle_), target.st_mode & 07777)) {
     const int error = errno;
     close(Fd(handle_));
     handle_ = -1;
@@ -504,9 +536,18 @@ void OutputFile::CheckReplaceable() const {
   }
 }
 
+bool OutputFile::TargetIs(const OutputFile& placed) const {
+  struct stat target, file;
+  return stat(path_.c_str(), &target) == 0 &&
+         fstat(Fd(placed.lock_), &file) == 0 && target.st_dev == file.st_dev &&
+         target.st_ino == file.st_ino;
+}
+
 // An earlier file trades names with the new one, so that it can be brought
-// back as long as the commit has not ended; where the file system cannot
-// trade names, the new file is renamed over it.
+// back as long as the commit has not ended. Where the file system cannot
+// trade names (FAT, NFS), the earlier file is kept under a name of the
+// tool's own, by a second link where it takes one and moved there
+// otherwise, and the new file is renamed into place.
 void OutputFile::PutInPlace() {
   if (const int error = BeforeCommitStep()) ThrowFileError(error, path_);
   struct stat st;
@@ -516,8 +557,19 @@ void OutputFile::PutInPlace() {
       return;
     }
     if (!CannotExchange(errno)) ThrowLastError(path_);
+    const std::string aside = FreshTemporaryName(DirectoryPrefix(path_));
+    if (link(path_.c_str(), aside.c_str()) != 0 &&
+        rename(path_.c_str(), aside.c_str()) != 0) {
+      ThrowLastError(path_);
+    }
+    aside_path_ = aside;
   }
-  if (rename(temp_path_.c_str(), path_.c_str()) != 0) ThrowLastError(path_);
+  if (rename(temp_path_.c_str(), path_.c_str()) != 0) {
+    const int error = errno;
+    if (!aside_path_.empty()) rename(aside_path_.c_str(), path_.c_str());
+    aside_path_.clear();
+    ThrowFileError(error, path_);
+  }
   placed_ = true;
 }
 
@@ -525,6 +577,9 @@ void OutputFile::TakeBack() {
   if (!placed_) return;
   if (exchanged_) {
     Exchange(temp_path_, path_);
+  } else if (!aside_path_.empty()) {
+    rename(aside_path_.c_str(), path_.c_str());
+    aside_path_.clear();
   } else {
     rename(path_.c_str(), temp_path_.c_str());
   }
@@ -536,6 +591,8 @@ void OutputFile::TakeBack() {
 void OutputFile::Finish() {
   BeforeCommitStep();
   if (exchanged_) unlink(temp_path_.c_str());
+  if (!aside_path_.empty()) unlink(aside_path_.c_str());
+  aside_path_.clear();
   ForgetTemporary(temp_path_);
   temp_path_.clear();
 }

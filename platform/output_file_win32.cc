@@ -487,7 +487,10 @@ bool OutputFile::TargetHoldsTheBytes() const {
   return same;
 }
 
-void OutputFile::CommitTogether(const std::vector<CommitItem>& items) {
+// Names are compared as NTFS compares them before any commit, so no two
+// new names meet here.
+void OutputFile::CommitTogether(const std::vector<CommitItem>& items,
+                                const OnSameFile&) {
   std::vector<OutputFile*> list;  // the record first
   OutputFile* dependency = nullptr;
   std::vector<OutputFile*> outputs;

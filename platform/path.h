@@ -111,6 +111,10 @@ void RemoveEmptyDirectories(const std::vector<std::string>& made);
 /// pipe). On Windows links are not followed.
 std::string FinalTarget(const std::string& path);
 
+/// Whether a part of `path`, the last one or a folder's, is a symbolic
+/// link. False on Windows, where links are not followed.
+bool ReachesThroughLink(const std::string& path);
+
 /// `path` as a POSIX system takes it. A name holding a NUL byte fails with
 /// "Invalid filename": the system would see only the part before it. (On
 /// Windows, names go through `WideName`.)

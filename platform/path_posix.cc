@@ -268,6 +268,16 @@ std::string FinalTarget(const std::string& path) {
   ThrowFileError(ELOOP, path);
 }
 
+bool ReachesThroughLink(const std::string& path) {
+  for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    struct stat st;
+    if (lstat(path.substr(0, end).c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      return true;
+    }
+    if (end == std::string::npos) return false;
+  }
+}
+
 const char* NativePath(const std::string& path) {
   if (path.find('\0') != std::string::npos) ThrowFileError(ENOTDIR, path);
   return path.c_str();

@@ -217,4 +217,6 @@ void RemoveEmptyDirectories(const std::vector<std::string>& made) {
 // system, so a link in the place of an output is replaced by the new file.
 std::string FinalTarget(const std::string& path) { return path; }
 
+bool ReachesThroughLink(const std::string&) { return false; }
+
 std::string NameAsBuildToolsResolveIt(const std::string& path) { return path; }

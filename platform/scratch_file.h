@@ -3,9 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
-/// A file for bytes a run sets aside and reads back, in the system's
-/// temporary folder: without a name where the system allows it, and gone
+/// A file for bytes a run sets aside and reads back, in the temporary folder
+/// (`ScratchFolder`): without a name where the system allows it, and gone
 /// with the process however it ends. Every failure throws `Failure` with the
 /// file message of its error code.
 class ScratchFile {
@@ -29,7 +30,8 @@ class ScratchFile {
 /// or -1 (an invalid handle on Windows) with the system's error set.
 std::intptr_t OpenScratchHandle();
 
-/// Where scratch files go, for messages.
-const char* ScratchFolder();
+/// Where scratch files go: TMPDIR where it is set, the system's temporary
+/// folder otherwise (on Windows the one GetTempPath gives).
+std::string ScratchFolder();
 
 #endif  // PLENKART_PLATFORM_SCRATCH_FILE_H_

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/file_error.h"
@@ -17,17 +18,24 @@ int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 // Without a name where the file system makes one, or with one for no longer
 // than it takes to remove it.
 std::intptr_t OpenScratchHandle() {
+  const std::string folder = ScratchFolder();
 #ifdef O_TMPFILE
-  const int unnamed = open(P_tmpdir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  const int unnamed =
+      open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (unnamed >= 0) return unnamed;
 #endif
-  std::string name = std::string(P_tmpdir) + "/.plenkart-XXXXXX";
+  std::string name = folder + "/.plenkart-XXXXXX";
   const int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd >= 0) unlink(name.c_str());
   return fd;
 }
 
-const char* ScratchFolder() { return P_tmpdir; }
+// The user's choice where one is made, as for every program's temporary
+// files: a big scratch file can fill the system's folder.
+std::string ScratchFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder != nullptr && *folder != '\0' ? folder : P_tmpdir;
+}
 
 ScratchFile::ScratchFile() : handle_(OpenScratchHandle()) {
   if (Fd(handle_) < 0) ThrowLastError(ScratchFolder());

@@ -38,7 +38,7 @@ std::intptr_t OpenScratchHandle() {
       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
 }
 
-const char* ScratchFolder() { return "%TEMP%"; }
+std::string ScratchFolder() { return "%TEMP%"; }
 
 ScratchFile::ScratchFile() : handle_(OpenScratchHandle()) {
   if (Handle(handle_) == INVALID_HANDLE_VALUE) ThrowLastError(ScratchFolder());
