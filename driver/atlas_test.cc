@@ -176,8 +176,15 @@ TEST(Atlas, NamesTheSheetFromItsFolderAndIsATarget) {
       {{"--output-dir", "gfx/png", "--png", "--json", "m.json"},
        "m.json",
        "gfx/png/m.PNG"},
+      // From the folder the link leads to, where a reader opening the name
+      // beside the atlas starts.
+      {{"--output-dir", "gfx", "--json", "lnk/m.json"},
+       "lnk/m.json",
+       "../../../gfx/m.TGA"},
   };
   fs::create_directories(dir.Path("data"));
+  fs::create_directories(dir.Path("deep/a/b"));
+  fs::create_directory_symlink("deep/a/b", dir.Path("lnk"));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.atlas);
     std::vector<std::string> arguments = c.options;
@@ -189,6 +196,8 @@ TEST(Atlas, NamesTheSheetFromItsFolderAndIsATarget) {
     EXPECT_NE(atlas.text.find(std::string(" ") + c.image + " "),
               std::string::npos)
         << atlas.text;
+    EXPECT_TRUE(fs::exists(fs::path(dir.Path(c.atlas)).parent_path() / c.image))
+        << c.image;
     const std::string rule = dir.Read("m.d");
     EXPECT_NE(rule.substr(0, rule.find(':')).find(c.atlas), std::string::npos)
         << rule;

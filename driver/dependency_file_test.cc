@@ -56,12 +56,19 @@ TEST(DependencyFile, NamesWhatTheOutputsAreMadeOf) {
                                  "/m.mrg:\n\n" + d + "/a.tga:\n\n" + d +
                                  "/art\\ dir/\\#1$$.tga:\n");
 
-  // Without $OUTPUTDIR the outputs are in the current directory.
+  // Without $OUTPUTDIR the outputs are in the current directory, and named
+  // as the build names them there; an output folder named absolute stays
+  // absolute, whatever folder it is in.
   dir.Write("n.mrg", "$STRIP = s\n$CEL = a.tga\n");
   r = RunTool({"--depfile", "n.d", "n.mrg"}, dir.path());
   ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
   EXPECT_EQ(dir.Read("n.d"),
             "n.TGA n.INC: \\\n n.mrg \\\n a.tga\n\nn.mrg:\n\na.tga:\n");
+  r = RunTool({"--output-dir", d + "/out", "--depfile", "n.d", "n.mrg"},
+              dir.path());
+  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+  const std::string n_d = dir.Read("n.d");
+  EXPECT_EQ(n_d.substr(0, n_d.find(':')), d + "/out/n.TGA " + d + "/out/n.INC");
 }
 
 // The dependency file is one result with the outputs: a run that fails

@@ -243,7 +243,7 @@ def recipe(kind, tool, work):
         open(path, 'wb').write(bytes(data))
         later(path)
 
-    renamed = 'coin 2$#%.tga'
+    renamed = '#coin 2$#%.tga'
 
     def rename_cel():
         os.rename(os.path.join(src, 'coin.tga'), os.path.join(src, renamed))

@@ -175,22 +175,13 @@ std::string DependencyRules(const std::vector<std::string>& targets,
 }
 
 DependencyNames::DependencyNames(const std::string& dependency_file)
-    : absolute_(IsAbsolutePath(dependency_file)),
-      current_(WithTrailingSeparator(CurrentDirectory())) {}
+    : absolute_(IsAbsolutePath(dependency_file)) {}
 
 std::string DependencyNames::operator()(const std::string& name) const {
-  if (absolute_) {
-    return NameForBuildTools(NameAsBuildToolsResolveIt(AbsoluteName(name)));
-  }
-  return Target(NameAsBuildToolsResolveIt(name));
+  return NameForBuildTools(
+      NameAsBuildToolsResolveIt(absolute_ ? AbsoluteName(name) : name));
 }
 
 std::string DependencyNames::Target(const std::string& name) const {
-  // The default output directory is the current one, named in full: in
-  // relative names it is left out.
-  if (name.size() > current_.size() &&
-      name.compare(0, current_.size(), current_) == 0) {
-    return NameForBuildTools(name.substr(current_.size()));
-  }
   return NameForBuildTools(name);
 }

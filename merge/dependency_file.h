@@ -32,13 +32,12 @@ std::string DependencyRules(const std::vector<std::string>& targets,
                             const std::vector<std::string>& prerequisites);
 
 /// How the names in a dependency file are written. The targets as the
-/// outputs were named (relative ones taken from the current directory, as
-/// the build's rule names them). What they are made from as the tool read
-/// it, relative, or absolute where the dependency file itself is named by
-/// an absolute path (for a build tool that takes relative names from
-/// another directory, as CMake does); a ".." after a link resolved, so that
-/// every build tool watches the file the tool read. Separators are "/" on
-/// every host.
+/// outputs were named, absolute ones absolute (as GCC writes them), so that
+/// they meet the build's rule. What they are made from as the tool read it,
+/// or absolute where the dependency file itself is named by an absolute
+/// path (for a build tool that takes relative names from another directory,
+/// as CMake does); a ".." after a link resolved, so that every build tool
+/// watches the file the tool read. Separators are "/" on every host.
 class DependencyNames {
  public:
   explicit DependencyNames(const std::string& dependency_file);
@@ -49,7 +48,6 @@ class DependencyNames {
 
  private:
   bool absolute_;
-  std::string current_;  // the current directory, with its separator
 };
 
 #endif  // PLENKART_MERGE_DEPENDENCY_FILE_H_

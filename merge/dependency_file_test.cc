@@ -106,7 +106,9 @@ TEST(DependencyNames, RelativeOrAbsoluteAsTheDependencyFileIs) {
   const DependencyNames relative("out/m.d");
   EXPECT_EQ(relative("art/a.tga"), "art/a.tga");
   EXPECT_EQ(relative("./a.tga"), "./a.tga");
-  EXPECT_EQ(relative(here + "/m.TGA"), "m.TGA");
+  // An absolute name stays absolute, as GCC writes it.
+  EXPECT_EQ(relative(here + "/a.tga"), here + "/a.tga");
+  EXPECT_EQ(relative.Target(here + "/out/m.TGA"), here + "/out/m.TGA");
   EXPECT_EQ(relative("/elsewhere/a.tga"), "/elsewhere/a.tga");
   const DependencyNames absolute(here + "/build/m.d");
   EXPECT_EQ(absolute("art/a.tga"), here + "/art/a.tga");

@@ -83,10 +83,12 @@ std::string ImageNameFrom(const std::string& atlas, const std::string& image) {
   if (from_folder == DirectoryPrefix(image)) {
     return NameForBuildTools(image.substr(FileNameStart(image)));
   }
-  const std::vector<std::string> from = Folders(
-      NameForBuildTools(AbsoluteName(from_folder.empty() ? "." : from_folder)));
+  // From the folder the atlas really stands in, through whatever links,
+  // as a reader opening the name beside it finds the image.
+  const std::vector<std::string> from =
+      Folders(NameForBuildTools(ResolvedName(from_folder)));
   const std::vector<std::string> to =
-      Folders(NameForBuildTools(AbsoluteName(image)));
+      Folders(NameForBuildTools(ResolvedName(image)));
   std::size_t common = 0;
   while (common < from.size() && common + 1 < to.size() &&
          from[common] == to[common]) {

@@ -34,9 +34,9 @@ std::string JsonAtlasText(const Layout& layout, const AtlasSheet& sheet);
 std::string JsonString(std::string_view text);
 
 /// The name `image` is found by from the folder of `atlas`: its file name
-/// where both stand in one folder, the way there otherwise (each name taken
-/// as the system takes it, from the current directory, ".." where the
-/// folders part), written with "/".
+/// where both stand in one folder, the way there otherwise (from the folder
+/// each really stands in, links and ".." resolved as the system resolves
+/// them, ".." where the folders part), written with "/".
 std::string ImageNameFrom(const std::string& atlas, const std::string& image);
 
 #endif  // PLENKART_MERGE_JSON_ATLAS_H_

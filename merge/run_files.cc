@@ -213,7 +213,15 @@ std::vector<std::string> RunFiles::Targets() const {
   std::vector<std::string> targets;
   for (const FileRole role :
        {FileRole::kImage, FileRole::kIncludeFile, FileRole::kAtlas}) {
-    if (const RunFile* file = Find(role)) targets.push_back(file->name);
+    const RunFile* file = Find(role);
+    if (file == nullptr) continue;
+    // In the current directory, where no one named a folder: by the base
+    // name alone, as the build's rule names it.
+    const bool folder_named =
+        !file->origin.option.empty() || file->origin.line > 0;
+    targets.push_back(!folder_named && StartsWith(file->name, file->folder)
+                          ? file->name.substr(file->folder.size())
+                          : file->name);
   }
   return targets;
 }

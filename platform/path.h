@@ -50,6 +50,12 @@ std::string AbsoluteName(const std::string& path);
 /// name on Windows, which reads ".." as text itself.
 std::string NameAsBuildToolsResolveIt(const std::string& path);
 
+/// `path` as an absolute name with its folder part resolved as the system
+/// resolves it, every link and ".." in it: the folder it really stands in.
+/// As `AbsoluteName` gives it where the folder cannot be resolved, and on
+/// Windows, which reads ".." as text.
+std::string ResolvedName(const std::string& path);
+
 /// `path` as build tools on this host write names: on Windows in UTF-8
 /// with "/" between folders, as GCC, CMake and ninja write them there;
 /// elsewhere the bytes as they are.

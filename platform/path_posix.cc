@@ -56,6 +56,18 @@ std::string AbsoluteName(const std::string& path) {
 
 std::string NameForBuildTools(const std::string& path) { return path; }
 
+std::string ResolvedName(const std::string& path) {
+  const std::string folder = DirectoryPrefix(path);
+  char* resolved = realpath(folder.empty() ? "." : folder.c_str(), nullptr);
+  if (resolved == nullptr) return AbsoluteName(path);
+  std::string name = resolved;
+  std::free(resolved);
+  const std::string last = path.substr(folder.size());
+  if (last.empty()) return name;
+  if (name != "/") name += '/';
+  return name + last;
+}
+
 std::string NameAsBuildToolsResolveIt(const std::string& path) {
   // A ".." after the first part, where text and system can differ.
   bool after_part = false, shortened = false;
