@@ -204,6 +204,23 @@ TEST(Atlas, NamesTheSheetFromItsFolderAndIsATarget) {
   }
 }
 
+// An atlas of a TGA sheet, which browsers do not load, says so once; one
+// of a PNG sheet says nothing.
+TEST(Atlas, OfATgaSheetSaysEnginesLoadPng) {
+  TempDir dir;
+  dir.Write("a.tga", PatternTGA(2, 2, 1).Bytes());
+  dir.Write("m.mrg", "$STRIP = s\n$CEL = a.tga\n");
+  ChildResult r = RunTool({"--json", "m.json", "m.mrg"}, dir.path());
+  EXPECT_EQ(r.exit_status, 0) << r.out;
+  EXPECT_EQ(r.err,
+            "plenkart: --json m.json: warning: the atlas names a TGA sheet, "
+            "which browsers and their engines do not load: give --png as "
+            "well\n");
+  r = RunTool({"--json", "m.json", "--png", "m.mrg"}, dir.path());
+  EXPECT_EQ(r.exit_status, 0) << r.out;
+  EXPECT_EQ(r.err, "");
+}
+
 // A name the atlas cannot write as text, and an atlas that would replace
 // another file of the run, are refused before anything is written.
 TEST(Atlas, RefusesWhatItCannotWriteOrWouldReplace) {
@@ -263,7 +280,7 @@ TEST(Atlas, RefusesWhatItCannotWriteOrWouldReplace) {
     dir.Write("m.mrg", c.merge_file);
     std::filesystem::create_symlink("m.d", dir.Path("l.json"));
     std::vector<std::string> arguments = c.options;
-    arguments.push_back("m.mrg");
+    arguments.insert(arguments.end(), {"--png", "m.mrg"});
     const ChildResult r = RunTool(arguments, dir.path());
     // An output named after the merge file stands in the current folder.
     std::string console = c.console;

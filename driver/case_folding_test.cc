@@ -78,15 +78,15 @@ TEST(CaseFolding, OutputsNamedAlikeButForCaseAreOneFile) {
     std::string diagnostic_once_made;  // where the include file exists
   } cases[] = {
       {"the atlas and the include file",
-       {"--json", "gfx/m.inc", "--output-dir", "gfx", "m.mrg"},
+       {"--png", "--json", "gfx/m.inc", "--output-dir", "gfx", "m.mrg"},
        "JSON atlas gfx/m.inc is the include file gfx/m.INC !",
        "plenkart: --json gfx/m.inc: the JSON atlas and the include file are "
        "one file where the file system ignores case: name another file\n",
        "plenkart: --json gfx/m.inc: the JSON atlas would replace the include "
        "file: name another file\n"},
       {"the dependency file and the atlas",
-       {"--depfile", "gfx/m.d", "--json", "gfx/M.D", "--output-dir", "gfx",
-        "m.mrg"},
+       {"--png", "--depfile", "gfx/m.d", "--json", "gfx/M.D", "--output-dir",
+        "gfx", "m.mrg"},
        "Dependency file gfx/m.d is the JSON atlas gfx/M.D !",
        "plenkart: --depfile gfx/m.d: the dependency file and the JSON atlas "
        "are one file where the file system ignores case: name another "
@@ -98,10 +98,10 @@ TEST(CaseFolding, OutputsNamedAlikeButForCaseAreOneFile) {
     fs::create_directory(fat.Path() + "/gfx");
     if (!fresh) {
       const ChildResult r =
-          RunTool({"--output-dir", "gfx", "m.mrg"}, fat.Path());
+          RunTool({"--png", "--output-dir", "gfx", "m.mrg"}, fat.Path());
       ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
     }
-    const std::string listing = fresh ? "" : "m.INC m.TGA";
+    const std::string listing = fresh ? "" : "m.INC m.PNG";
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (fresh ? ", fresh" : ", existing"));
       const ChildResult r = RunTool(c.arguments, fat.Path());
@@ -113,10 +113,11 @@ TEST(CaseFolding, OutputsNamedAlikeButForCaseAreOneFile) {
       EXPECT_EQ(dir.ListNames("fat/gfx"), listing);
     }
   }
-  const ChildResult again = RunTool(
-      {"--output-dir", "gfx", "--json", "gfx/m.json", "m.mrg"}, fat.Path());
+  const ChildResult again =
+      RunTool({"--png", "--output-dir", "gfx", "--json", "gfx/m.json", "m.mrg"},
+              fat.Path());
   EXPECT_EQ(again.exit_status, 0) << again.out << again.err;
-  EXPECT_EQ(dir.ListNames("fat/gfx"), "m.INC m.TGA m.json");
+  EXPECT_EQ(dir.ListNames("fat/gfx"), "m.INC m.PNG m.json");
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ TEST(Diagnostics, OneLineNamingTheMergeFileTheLineAndTheFile) {
        "$STRIP=s\n$CEL=art/coin.tga\n",
        kLoading + ErrorLine("art/coin.tga is not a type 2 file !"),
        "plenkart: sheet.mrg:2: art/coin.tga: a PNG file, not a TGA; give "
-       "--png or --alpha, which take PNG cels, or " +
+       "--png --alpha, which take it with its transparency (or --png or "
+       "--alpha alone), or " +
            save},
       {"RLE", TGAWith(10, 24), "$STRIP=s\n$CEL=art/coin.tga\n",
        kLoading + ErrorLine("art/coin.tga is not a type 2 file !"),
@@ -85,7 +86,9 @@ TEST(Diagnostics, OneLineNamingTheMergeFileTheLineAndTheFile) {
       {"a missing output directory", "",
        "; out\n$OUTPUTDIR = none\n$STRIP=s\n$CEL=art/coin.tga\n",
        kLoading + kBuilding + ErrorLine("Invalid filename"),
-       "plenkart: sheet.mrg:2: none/sheet.INC: No such file or directory"},
+       "plenkart: sheet.mrg:2: none/sheet.INC: No such file or directory (the "
+       "folder none/ that $OUTPUTDIR names does not exist: make it, or give "
+       "--output-dir none/, which makes it)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,9 @@
 #include "driver/options.h"
 
+#include <cctype>
 #include <optional>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -16,18 +19,49 @@ std::optional<int> SmallNumber(const std::string& text, int most) {
   return value;
 }
 
-// The value of an option that takes one: after "=", or the next argument.
+// The value of an option that takes one: after "=", or the next argument,
+// which is noted in `taken`.
 bool TakeValue(const std::vector<std::string>& arguments, std::size_t& i,
-               std::size_t equals, std::string* value) {
+               std::size_t equals, std::string* value,
+               std::vector<std::pair<std::string, std::string>>& taken) {
   const std::string& argument = arguments[i];
   if (equals != std::string::npos) {
     *value = argument.substr(equals + 1);
   } else if (i + 1 < arguments.size()) {
     *value = arguments[++i];
+    taken.emplace_back(argument, *value);
   } else {
     value->clear();
   }
   return !value->empty();
+}
+
+// The options known by their long names, for a near miss's hint.
+constexpr std::string_view kLongOptions[] = {
+    "--output-dir", "--depfile",      "--strict",         "--alpha",
+    "--png",        "--json",         "--pascal-arrays",  "--padding",
+    "--extrude",    "--power-of-two", "--keep-unchanged", "--list-cels",
+    "--help",       "--version"};
+
+// Why `argument`, a dash and a word, is refused: an option with one dash
+// for two is named as such.
+std::string UnknownShortOption(const std::string& argument) {
+  // Built with +=: GCC 12 warns falsely of overlapping bounds on "-" + ....
+  std::string doubled = "-";
+  doubled += argument.substr(0, argument.find('='));
+  for (const std::string_view known : kLongOptions) {
+    if (doubled == known) {
+      return "unknown option " + argument + " (it is written " + doubled + ")";
+    }
+  }
+  return "unknown option " + argument;
+}
+
+bool EndsWithMrg(const std::string& text) {
+  if (text.size() < 4) return false;
+  std::string end = text.substr(text.size() - 4);
+  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return end == ".mrg";
 }
 
 }  // namespace
@@ -40,6 +74,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     return line;
   };
   bool options_end = false;
+  // The arguments options took as their values: option, value.
+  std::vector<std::pair<std::string, std::string>> taken;
   // Merge files count up to the first empty argument, as console programs
   // of this kind count theirs; options are taken wherever they stand.
   bool counting = true;
@@ -49,12 +85,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         !options_end &&
         ((argument.size() >= 2 && argument.compare(0, 2, "--") == 0) ||
          argument == "-h");
-    // A dash and one more character is a short option, as console tools
-    // have them, of which only -h is known; a merge file so named follows
-    // "--".
-    if (!option && !options_end && argument.size() == 2 && argument[0] == '-' &&
-        argument[1] != '-') {
-      return usage("unknown option " + argument);
+    // A dash and a letter or more is a short option, as console tools have
+    // them, of which only -h is known; a merge file so named follows "--".
+    if (!option && !options_end && argument.size() >= 2 && argument[0] == '-' &&
+        argument[1] != '-' &&
+        (argument.size() == 2 ||
+         std::isalpha(static_cast<unsigned char>(argument[1])))) {
+      return usage(UnknownShortOption(argument));
     }
     if (!option) {
       if (argument.empty()) counting = false;
@@ -87,7 +124,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.options.layout.power_of_two = true;
     } else if (name == "--padding" || name == "--extrude") {
       std::string value;
-      TakeValue(arguments, i, equals, &value);
+      TakeValue(arguments, i, equals, &value, taken);
       const std::optional<int> number = SmallNumber(value, kMaxPadding);
       if (!number) {
         return usage(name + " takes a number of pixels from 0 to " +
@@ -96,15 +133,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       (name == "--padding" ? line.options.layout.padding
                            : line.options.layout.extrude) = *number;
     } else if (name == "--depfile") {
-      if (!TakeValue(arguments, i, equals, &line.options.dependency_file)) {
+      if (!TakeValue(arguments, i, equals, &line.options.dependency_file,
+                     taken)) {
         return usage("--depfile needs a file name");
       }
     } else if (name == "--json") {
-      if (!TakeValue(arguments, i, equals, &line.options.json_file)) {
+      if (!TakeValue(arguments, i, equals, &line.options.json_file, taken)) {
         return usage("--json needs a file name");
       }
     } else if (name == "--output-dir") {
-      if (!TakeValue(arguments, i, equals, &line.options.output_dir)) {
+      if (!TakeValue(arguments, i, equals, &line.options.output_dir, taken)) {
         return usage("--output-dir needs a directory");
       }
     } else {
@@ -118,8 +156,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                  ": the edges are repeated into the gap between cels");
   }
   if (line.merge_files.size() != 1) {
-    return usage("one merge file is needed, and " +
-                 std::to_string(line.merge_files.size()) + " are given");
+    std::string problem = "one merge file is needed, and " +
+                          std::to_string(line.merge_files.size()) +
+                          " are given";
+    // An option that took the merge file as its value, for want of one.
+    if (line.merge_files.empty()) {
+      for (const auto& [option, value] : taken) {
+        if (EndsWithMrg(value)) {
+          problem += " (" + option + " took " + value + " as its value)";
+          break;
+        }
+      }
+    }
+    return usage(problem);
   }
   return line;
 }

@@ -98,6 +98,16 @@ TEST(Options, AsConsoleToolsHaveThem) {
       {{"--bogus", "m.mrg"}, usage, Problem("unknown option --bogus"), 2},
       {{"--x.mrg"}, usage, Problem("unknown option --x.mrg"), 2},
       {{"-x", "m.mrg"}, usage, Problem("unknown option -x"), 2},
+      {{"-json", "m.json", "m.mrg"},
+       usage,
+       Problem("unknown option -json (it is written --json)"),
+       2},
+      {{"-stirct", "m.mrg"}, usage, Problem("unknown option -stirct"), 2},
+      {{"--png", "--json", "m.mrg"},
+       usage,
+       Problem("one merge file is needed, and 0 are given (--json took m.mrg "
+               "as its value)"),
+       2},
       {{"--depfile"}, usage, Problem("--depfile needs a file name"), 2},
       {{"--depfile=m.d", "m.mrg", "--depfile"},
        usage,
@@ -202,12 +212,17 @@ TEST(Options, OutputDirPutsTheOutputsWhereTheBuildWantsThem) {
       {"--output-dir", "build/gfx", "m.mrg"},
       {"--output-dir", "build/50%", "--depfile", "m.d", "m.mrg"},
       {"--output-dir", "keep/gfx", "--json", "keep/gfx/m.INC", "m.mrg"},
+      {"--output-dir", "build/gfx", "--json", "nodir/m.json", "m.mrg"},
+      {"--output-dir", "build/gfx", "--depfile", "build/x/m.d", "m.mrg"},
   };
   for (const auto& arguments : refused) {
     TempDir dir;
     dir.Write("c.tga", PatternTGA(2, 2, 1).Bytes());
     dir.Write("m.mrg", arguments.size() == 3 ? "$STRIP=s\n$CEL=missing.tga\n"
                                              : "$STRIP=s\n$CEL=c.tga\n");
+    std::string line;
+    for (const std::string& a : arguments) line += a + " ";
+    SCOPED_TRACE(line);
     std::filesystem::create_directory(dir.Path("keep"));
     const ChildResult r = RunTool(arguments, dir.path());
     EXPECT_EQ(r.exit_status, 1) << arguments[1];

@@ -248,6 +248,48 @@ TEST(Png, BrokenPicturesFailBeforeAnythingIsWritten) {
   }
 }
 
+// An RGB PNG sheet puts cels with alpha on black: said once, of the first
+// such cel and its line, on standard error alone; with --alpha, or where no
+// cel has alpha (a palette without tRNS, true colour), nothing is said.
+TEST(Png, ASheetWithoutAlphaSaysItDropsTransparency) {
+  TempDir dir;
+  fs::copy_file(kPngData + "pngsuite/basn2c08.png", dir.Path("rgb.png"));
+  fs::copy_file(kPngData + "pngsuite/basn3p08.png", dir.Path("palette.png"));
+  fs::copy_file(kPngData + "pngsuite/basn6a08.png", dir.Path("rgba.png"));
+  fs::copy_file(kPngData + "pngsuite/tbbn3p08.png", dir.Path("trns.png"));
+  fs::copy_file(kTgaData + "200x32_rgba_tl_raw.tga", dir.Path("rgba.tga"));
+  const std::string warning =
+      ": warning: its transparency is dropped: the sheet has no alpha, so "
+      "its pixels are put on black; give --alpha to keep it\n";
+  const struct {
+    const char* merge_file;
+    std::vector<std::string> options;
+    std::string err;
+  } cases[] = {
+      {"$STRIP=s\n$CEL=rgb.png\n$CEL=rgba.png\n$CEL=trns.png\n",
+       {"--png"},
+       "plenkart: m.mrg:3: rgba.png" + warning},
+      {"$STRIP=s\n$CEL=palette.png\n$CEL=trns.png\n$CEL=rgba.png\n",
+       {"--png"},
+       "plenkart: m.mrg:3: trns.png" + warning},
+      {"$STRIP=s\n$CEL=rgb.png\n$STRIP=t\n$CEL=rgba.tga\n",
+       {"--png"},
+       "plenkart: m.mrg:4: rgba.tga" + warning},
+      {"$STRIP=s\n$CEL=rgba.png\n", {"--png", "--alpha"}, ""},
+      {"$STRIP=s\n$CEL=rgb.png\n$CEL=palette.png\n", {"--png"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.merge_file);
+    dir.Write("m.mrg", c.merge_file);
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back("m.mrg");
+    const ChildResult r = RunTool(arguments, dir.path());
+    EXPECT_EQ(r.out, SuccessLines(dir.path() + "/m"));
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.exit_status, 0);
+  }
+}
+
 // Without --png or --alpha a PNG cel is refused as the 24-bit sheet always
 // refused it, and the diagnostic says which options take it.
 TEST(Png, APngCelWithoutTheOptionsThatTakeIt) {
@@ -257,7 +299,8 @@ TEST(Png, APngCelWithoutTheOptionsThatTakeIt) {
   const ChildResult r = RunTool({"m.mrg"}, dir.path());
   EXPECT_EQ(r.out,
             kBanner + kLoading + ErrorLine("c.png is not a type 2 file !"));
-  EXPECT_NE(r.err.find("give --png or --alpha, which take PNG cels"),
+  EXPECT_NE(r.err.find("give --png --alpha, which take it with its "
+                       "transparency (or --png or --alpha alone)"),
             std::string::npos)
       << r.err;
 }

@@ -226,7 +226,7 @@ def recipe(kind, tool, work):
     counter = Counter(work, tool)
     build, out = builder(kind, src, work, counter.env,
                          'cmake' if kind.startswith('cmake') else kind)
-    outputs = [os.path.join(out, 'hero.' + ext) for ext in ('TGA', 'INC', 'json')]
+    outputs = [os.path.join(out, 'hero.' + ext) for ext in ('PNG', 'INC', 'json')]
     # CMake lists the cels again when the merge file changed.
     lists = kind.startswith('cmake')
 

@@ -88,26 +88,14 @@ void PrintOptions(std::ostream& out) {
   WriteLine(out, "  --                end the options");
 }
 
-void RunPhases(TMerge& merge, const std::string& merge_file,
-               std::ostream& out) {
-  WriteLine(out, "Loading Merge file & TGA Files...");
-  merge.LoadMergeFile(merge_file);
-  WriteLine(out, "Building Merged Image...");
-  merge.DoMerge();
-  WriteLine(out, "Saving Merged Image ->" + merge.ShownStem() + "...");
-  merge.SaveMerge();
-  WriteLine(out, "Completed.");
-}
-
 // "plenkart: sheet.mrg:4: art/nope.tga: No such file or directory".
-std::string Diagnostic(const FailureSource& source, const Failure& failure) {
+std::string Diagnostic(const FailureSource& source, const std::string& file,
+                       const std::string& reason) {
   std::string text = std::string("plenkart: ").append(source.name);
   if (source.line) text.append(":").append(std::to_string(*source.line));
   text += ": ";
-  if (!failure.File().empty() && failure.File() != source.file) {
-    text.append(failure.File()).append(": ");
-  }
-  return text.append(failure.Reason());
+  if (!file.empty() && file != source.file) text.append(file).append(": ");
+  return text.append(reason);
 }
 
 // The line as one line of plain text: control characters in names (a
@@ -131,6 +119,25 @@ std::string OneLine(std::string_view text) {
     }
   }
   return out;
+}
+
+void RunPhases(TMerge& merge, const std::string& merge_file, std::ostream& out,
+               std::ostream& diagnostics) {
+  WriteLine(out, "Loading Merge file & TGA Files...");
+  merge.LoadMergeFile(merge_file);
+  for (const RunNote& note : merge.Notes()) {
+    WriteDiagnostic(diagnostics, OneLine(Diagnostic(note.source, note.file,
+                                                    "warning: " + note.text)));
+  }
+  WriteLine(out, "Building Merged Image...");
+  merge.DoMerge();
+  WriteLine(out, "Saving Merged Image ->" + merge.ShownStem() + "...");
+  merge.SaveMerge();
+  WriteLine(out, "Completed.");
+}
+
+std::string Diagnostic(const FailureSource& source, const Failure& failure) {
+  return Diagnostic(source, failure.File(), failure.Reason());
 }
 
 // --list-cels: the names on standard output and nothing else, for a build
@@ -193,7 +200,7 @@ ExitStatus Run(const std::vector<std::string>& arguments, std::ostream& out,
   std::optional<Failure> failure;
   try {
     merge = std::make_unique<TMerge>(command.options);
-    RunPhases(*merge, merge_file, out);
+    RunPhases(*merge, merge_file, out, diagnostics);
   } catch (const Failure& e) {
     failure = e;
   } catch (const std::bad_alloc&) {

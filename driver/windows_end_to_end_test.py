@@ -270,8 +270,8 @@ def message_cases(run, top):
          b'plenkart: sheet.mrg:4: art\\nope.tga: File not found\r\n', 1),
         ('a PNG', ['sheet.mrg'], b'$STRIP=s\r\n$CEL=art\\photo.tga\r\n',
          BANNER + LOADING + b'Error - art\\photo.tga is not a type 2 file !\r\n',
-         b'plenkart: sheet.mrg:2: art\\photo.tga: a PNG file, not a TGA; give --png or --alpha, '
-         b'which take PNG cels, or ' + save + b'\r\n', 1),
+         b'plenkart: sheet.mrg:2: art\\photo.tga: a PNG file, not a TGA; give --png --alpha, '
+         b'which take it with its transparency (or --png or --alpha alone), or ' + save + b'\r\n', 1),
         ('an RLE cel', ['sheet.mrg'], b'$STRIP=s\r\n$CEL=art/rle.tga\r\n',
          BANNER + LOADING + b'Error - art/rle.tga is not a type 2 file !\r\n',
          b'plenkart: sheet.mrg:2: art/rle.tga: a run-length encoded (RLE) true-colour TGA '

@@ -55,6 +55,9 @@ class Cel {
   const FileId& Identity() const { return identity_; }
   /// Bytes of a pixel of the sheet it was loaded for.
   std::size_t PixelBytes() const { return BytesOf(pixels_); }
+  /// Whether its file gives pixels transparency (an alpha channel, alpha
+  /// bits, a transparent colour), which a sheet without alpha puts on black.
+  virtual bool HasAlpha() const { return false; }
 
   /// Puts rows [first_row, first_row + row_count) at `to`, row i at
   /// `to + i * stride`, `PixelBytes` per pixel, reading them from the file

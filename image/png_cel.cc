@@ -22,6 +22,7 @@ constexpr std::uint32_t kLargestSide = 65535;
 struct OpenedPng {
   PngHeader header;
   PngPixelDecoder decoder;
+  bool transparent_colour = false;  // a tRNS chunk
 };
 
 [[noreturn]] void Refuse(const std::string& file_name, const char* what,
@@ -139,6 +140,7 @@ OpenedPng OpenPng(PngChunkReader& chunks) {
       std::uint8_t trns[256];
       ReadChunk(chunks, trns);
       png.decoder.SetTransparency(std::span(trns, chunk.length));
+      png.transparent_colour = true;
       continue;
     }
     if (chunk.Critical()) {
@@ -223,6 +225,9 @@ std::unique_ptr<PngCel> PngCel::Load(CelFile& cel, SheetPixels pixels,
   }
   auto image = std::make_unique<PngCel>(header, cel, pixels);
   image->owner_ = sources.decoders.NewOwner();
+  image->alpha_ = header.colour_type == kPngGreyAlpha ||
+                  header.colour_type == kPngTrueColourAlpha ||
+                  png.transparent_colour;
   const std::size_t width = header.width;
   const std::size_t height = header.height;
   const std::size_t sheet_row = width * BytesOf(pixels);

@@ -29,6 +29,8 @@ class PngCel : public Cel {
 
   PngCel(const PngHeader& header, const CelFile& file, SheetPixels pixels);
 
+  bool HasAlpha() const override { return alpha_; }
+
  private:
   std::size_t ReadPixelBytes() const override { return 4; }
   void ReadRows(CelSources& sources, int first_row, int row_count,
@@ -37,6 +39,7 @@ class PngCel : public Cel {
                        std::uint8_t* to, std::size_t stride) const;
 
   PngHeader header_;
+  bool alpha_ = false;
   std::uint64_t owner_ = 0;  // of its decoding state, among the sources'
   // Where each pass's rows stand in the scratch file, 4 bytes a pixel; none
   // where the rows are decoded from the file again.

@@ -142,7 +142,8 @@ std::string DescribeRefusedCel(std::span<const std::uint8_t> first_bytes,
       const bool png = s.format == std::string_view("a PNG");
       return std::string(s.format) + " file, not a TGA; " +
              (png && sheet == RefusedFor::kSheet
-                  ? std::string("give --png or --alpha, which take PNG cels, "
+                  ? std::string("give --png --alpha, which take it with its "
+                                "transparency (or --png or --alpha alone), "
                                 "or ") +
                         save_as
                   : std::string(save_as));

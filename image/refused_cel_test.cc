@@ -35,8 +35,8 @@ TEST(DescribeRefusedCel, SaysWhatTheFileIsAndWhatToSaveItAs) {
     std::string description;
   } cases[] = {
       {"PNG", Raw("\x89PNG\r\n\x1a\n\0\0\0\rIHDR") + std::string(16, '\0'),
-       "a PNG file, not a TGA; give --png or --alpha, which take PNG cels, "
-       "or " +
+       "a PNG file, not a TGA; give --png --alpha, which take it with its "
+       "transparency (or --png or --alpha alone), or " +
            save},
       {"JPEG", Raw("\xff\xd8\xff\xe0\0\x10JFIF") + std::string(20, '\0'),
        "a JPEG file, not a TGA; " + save},

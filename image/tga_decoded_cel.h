@@ -28,6 +28,7 @@ class DecodedTGA : public Cel {
 
   std::optional<FileRange> StoredRange(int first_row,
                                        int row_count) const override;
+  bool HasAlpha() const override { return CarriesAlpha(format_); }
 
   DecodedTGA(const TTGAHeader& header, const TGAPixelFormat& format,
              const CelFile& file, SheetPixels pixels);

@@ -25,6 +25,19 @@ std::uint64_t ColourMapBytes(const TTGAHeader& header) {
          ((header.ColorMapEntrySize + 7u) / 8u);
 }
 
+bool CarriesAlpha(const TGAPixelFormat& format) {
+  switch (format.kind) {
+    case TGAPixelFormat::Kind::kTrueColour:
+      return format.top_bit_alpha ||
+             (format.stored_bytes == 4 && !format.opaque);
+    case TGAPixelFormat::Kind::kGrey:
+      return format.stored_bytes == 2;
+    case TGAPixelFormat::Kind::kMapped:
+      return format.map_entry_bytes == 4;
+  }
+  return false;
+}
+
 TGAPixelFormat Opaque(TGAPixelFormat format) {
   format.top_bit_alpha = false;
   format.opaque = format.stored_bytes == 4;

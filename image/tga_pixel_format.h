@@ -47,6 +47,11 @@ TGAPixelFormat PixelFormatOf(const TTGAHeader& header,
                              const std::string& file_name,
                              std::span<const std::uint8_t> first_bytes);
 
+/// Whether pixels of `format` can be transparent: alpha bits in true-colour
+/// pixels that are not taken for no alpha, greyscale with alpha, a colour
+/// map of 32-bit entries.
+bool CarriesAlpha(const TGAPixelFormat& format);
+
 /// `format` with the alpha bits of its pixels taken for no alpha, as a file
 /// whose extension area says so wants.
 TGAPixelFormat Opaque(TGAPixelFormat format);

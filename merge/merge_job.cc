@@ -128,6 +128,28 @@ CelKinds CelKindsFor(const MergeOptions& options) {
   return {options.alpha || options.png, PixelsFor(options)};
 }
 
+// The parts of `folder` as an absolute name, "." and empty ones left out.
+std::vector<std::string> PartsOf(const std::string& folder) {
+  std::string rest = AbsoluteName(folder.empty() ? "." : folder);
+  std::vector<std::string> parts;
+  while (!rest.empty()) {
+    const std::size_t start = FileNameStart(rest);
+    std::string part = rest.substr(start);
+    if (!part.empty() && part != ".") parts.push_back(std::move(part));
+    rest.resize(start == 0 ? 0 : start - 1);  // the separator too
+  }
+  std::reverse(parts.begin(), parts.end());
+  return parts;
+}
+
+// Whether making the folder `made` (and those above it) makes `folder`.
+bool IsMadeWith(const std::string& folder, const std::string& made) {
+  const std::vector<std::string> inner = PartsOf(made);
+  const std::vector<std::string> outer = PartsOf(folder);
+  return outer.size() <= inner.size() &&
+         std::equal(outer.begin(), outer.end(), inner.begin());
+}
+
 // Helper threads for deflating a PNG sheet: one per processor, none where
 // there is only one.
 std::size_t DeflateHelpers() {
@@ -270,6 +292,9 @@ void TMerge::AddCel(const std::string& name, int line_number) {
     throw;
   }
   CheckJsonName(name, name, line_number);
+  if (!alpha_dropped_ && !options_.alpha && cel->HasAlpha()) {
+    alpha_dropped_.emplace(name, line_number);
+  }
   files_.AddCel(name, line_number, cel->Identity());
   files_.CheckAgainstLastCel();
   if (dependency_names_) {
@@ -441,9 +466,38 @@ void TMerge::NameOutputs() {
   if (!options_.output_dir.empty()) {
     folder = {"--output-dir", options_.output_dir, 0};
   }
-  files_.SetMergeOutputs({{FileRole::kImage, ImageName()},
-                          {FileRole::kIncludeFile, OutputStem() + ".INC"}},
-                         output_dir_, folder);
+  const std::string include_name = OutputStem() + ".INC";
+  files_.SetMergeOutputs(
+      {{FileRole::kImage, ImageName()}, {FileRole::kIncludeFile, include_name}},
+      output_dir_, folder);
+  // Every name known good before any folder is made.
+  if (dependency_names_) {
+    for (const std::string& target : files_.Targets()) {
+      CheckDependencyName(target, NameRole::kOutput, std::nullopt);
+    }
+  }
+  for (const std::string* named :
+       {&options_.dependency_file, &options_.json_file}) {
+    if (named->empty() ||
+        (!options_.output_dir.empty() &&
+         IsMadeWith(DirectoryPrefix(*named), options_.output_dir))) {
+      continue;
+    }
+    FailWhereFolderIsMissing(*named);
+  }
+  if (options_.output_dir.empty()) {
+    try {
+      FailWhereFolderIsMissing(output_dir_);
+    } catch (const Failure& e) {
+      // The folder $OUTPUTDIR names, which the option would make.
+      if (output_dir_line_ == 0) throw;
+      throw Failure(e.what(), include_name,
+                    e.Reason() + " (the folder " + output_dir_shown_ +
+                        " that $OUTPUTDIR names does not exist: make it, or "
+                        "give --output-dir " +
+                        output_dir_shown_ + ", which makes it)");
+    }
+  }
   if (!options_.output_dir.empty()) {
     try {
       made_folders_.Make(options_.output_dir);
@@ -456,11 +510,6 @@ void TMerge::NameOutputs() {
   // Every output against every other file of the run, as the files stand
   // now that their folder is made.
   files_.CheckOutputs();
-  if (dependency_names_) {
-    for (const std::string& target : files_.Targets()) {
-      CheckDependencyName(target, NameRole::kOutput, std::nullopt);
-    }
-  }
 }
 
 std::unique_ptr<OutputFile> TMerge::WriteDependencyFile() const {
@@ -586,6 +635,30 @@ std::string TMerge::ShownStem() const {
 
 std::string TMerge::ImageName() const {
   return OutputStem() + (options_.png ? ".PNG" : ".TGA");
+}
+
+std::vector<RunNote> TMerge::Notes() const {
+  std::vector<RunNote> notes;
+  const auto note = [&](FailureSource source, const std::string& file,
+                        const char* text) {
+    RunNote& added = notes.emplace_back();
+    added.source = std::move(source);
+    added.file = file;
+    added.text = text;
+  };
+  if (alpha_dropped_) {
+    const auto& [name, line] = *alpha_dropped_;
+    note({merge_file_, line, merge_file_}, name,
+         "its transparency is dropped: the sheet has no alpha, so its pixels "
+         "are put on black; give --alpha to keep it");
+  }
+  if (!options_.json_file.empty() && !options_.png) {
+    note({"--json " + options_.json_file, std::nullopt, options_.json_file},
+         options_.json_file,
+         "the atlas names a TGA sheet, which browsers and their engines do "
+         "not load: give --png as well");
+  }
+  return notes;
 }
 
 FailureSource TMerge::SourceOf(const Failure& failure) const {

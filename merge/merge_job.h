@@ -33,6 +33,14 @@ inline constexpr std::size_t kKeptPixelBytes = std::size_t{4} << 20;
 /// Cel files kept open from one band to the next, at the least.
 inline constexpr std::size_t kOpenCelFiles = 64;
 
+/// A word about a run that goes on, for standard error: where it comes from
+/// (as a failure's source), the file it is about, and what.
+struct RunNote {
+  FailureSource source;
+  std::string file;
+  std::string text;
+};
+
 /// How a run goes beyond the merge file's own rules.
 struct MergeOptions {
   /// Fails on what would give an include file Pascal refuses, or would be
@@ -108,6 +116,11 @@ class TMerge {
   /// whole run would, its folder and the output folder made.
   void SaveDependencyFile();
 
+  /// What the user is told about options that may not do what was meant,
+  /// once the cels are loaded: the first cel whose transparency an RGB PNG
+  /// sheet drops, an atlas of a TGA sheet, which browsers do not load.
+  std::vector<RunNote> Notes() const;
+
   /// Where a failure of this run comes from: the line being read, the $CEL
   /// line of the cel involved, the $OUTPUTDIR line of an output's directory,
   /// or the option that named the file.
@@ -152,6 +165,8 @@ class TMerge {
   // With --depfile: how names are written in it.
   std::unique_ptr<DependencyNames> dependency_names_;
   ConstantStems stems_;  // with --strict
+  // The first cel with alpha that the sheet puts on black: its name, line.
+  std::optional<std::pair<std::string, int>> alpha_dropped_;
 };
 
 #endif  // PLENKART_MERGE_MERGE_JOB_H_

@@ -117,6 +117,11 @@ void RemoveEmptyDirectories(const std::vector<std::string>& made);
 /// pipe). On Windows links are not followed.
 std::string FinalTarget(const std::string& path);
 
+/// Fails as a file made at `path` would, naming it ("Invalid filename"),
+/// where its folder does not exist or is no folder; passes where it is one,
+/// or cannot be looked at.
+void FailWhereFolderIsMissing(const std::string& path);
+
 /// Whether a part of `path`, the last one or a folder's, is a symbolic
 /// link. False on Windows, where links are not followed.
 bool ReachesThroughLink(const std::string& path);

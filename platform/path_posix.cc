@@ -280,6 +280,17 @@ std::string FinalTarget(const std::string& path) {
   ThrowFileError(ELOOP, path);
 }
 
+void FailWhereFolderIsMissing(const std::string& path) {
+  const std::string folder = DirectoryPrefix(path);
+  struct stat st;
+  if (folder.empty() || folder.find('\0') != std::string::npos) return;
+  if (stat(folder.c_str(), &st) == 0) {
+    if (!S_ISDIR(st.st_mode)) ThrowFileError(ENOTDIR, path);
+  } else if (errno == ENOENT || errno == ENOTDIR) {
+    ThrowLastError(path);
+  }
+}
+
 bool ReachesThroughLink(const std::string& path) {
   for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
     struct stat st;

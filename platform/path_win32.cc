@@ -219,6 +219,22 @@ std::string ResolvedName(const std::string& path) { return AbsoluteName(path); }
 
 std::string FinalTarget(const std::string& path) { return path; }
 
+void FailWhereFolderIsMissing(const std::string& path) {
+  const std::string folder = DirectoryPrefix(path);
+  if (folder.empty() || DriveLength(folder) == folder.size() - 1) return;
+  const DWORD attributes = GetFileAttributesW(WideName(folder).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      ThrowFileError(ERROR_PATH_NOT_FOUND, path);
+    }
+    return;
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+    ThrowFileError(ERROR_PATH_NOT_FOUND, path);
+  }
+}
+
 bool ReachesThroughLink(const std::string&) { return false; }
 
 std::string NameAsBuildToolsResolveIt(const std::string& path) { return path; }
