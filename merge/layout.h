@@ -12,9 +12,10 @@
 #include "merge/strip.h"
 
 /// How a sheet spaces its cels: `padding` pixels between two cels of a
-/// strip, between two strips and around the sheet's border; each cel's
-/// outermost rows and columns repeated `extrude` times outward into that
-/// gap; the sheet's sides rounded up to powers of two.
+/// strip, between two strips (at least twice `extrude`) and around the
+/// sheet's border; each cel's outermost rows and columns repeated `extrude`
+/// times outward into that gap; the sheet's sides rounded up to powers of
+/// two.
 struct LayoutRule {
   int padding = 0;
   int extrude = 0;
@@ -61,10 +62,10 @@ struct PlacedStrip {
 /// strip starts P from the left, each next cel P after the one before, the
 /// first strip P from the top and each next strip with cels P under the
 /// one before, and the image reaches P past the widest strip and the last
-/// strip with cels. Extrusion reaches its full length into the border, and
-/// between two cels at most half way (the middle pixel of an odd gap to the
-/// cel on the left or above), so that no gap pixel takes the colour of a
-/// cel farther than another.
+/// strip with cels. A cel's edges are extruded their full length on every
+/// side: into the border, and towards a neighbouring cel or strip, where the
+/// gap is at least twice the extrusion (grown past P where needed), so that
+/// each cel keeps its own colour up to its neighbour's extrusion.
 struct Layout {
   std::int64_t width = 0;
   std::int64_t height = 0;

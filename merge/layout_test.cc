@@ -80,15 +80,20 @@ TEST(LayOut, PlacesEveryStripAndCel) {
        {2, 0, false},
        "54x62: [2,2 50x48 (2,2 32x48) (36,2 16x40)] [2,52 0x0] [2,52 8x8 "
        "(2,52 8x8)]"},
-      {"padded and extruded, half way between cels",
+      {"padded and extruded, the gaps grown for both cels' extrusion",
        walk_fx,
        {3, 3, false},
-       "57x65: [3,3 51x48 (3,3 32x48 e3232) (38,3 16x40 e1333)] [3,54 0x0] "
-       "[3,54 8x8 (3,54 8x8 e3313)]"},
+       "60x68: [3,3 54x48 (3,3 32x48 e3333) (41,3 16x40 e3333)] [3,57 0x0] "
+       "[3,57 8x8 (3,57 8x8 e3333)]"},
+      {"padded past twice the extrusion",
+       walk_fx,
+       {5, 2, false},
+       "63x71: [5,5 53x48 (5,5 32x48 e2222) (42,5 16x40 e2222)] [5,58 0x0] "
+       "[5,58 8x8 (5,58 8x8 e2222)]"},
       {"a cel of width 0 extrudes nothing",
        {{{0, 4}, {2, 2}}},
        {1, 1, false},
-       "5x6: [1,1 3x4 (1,1 0x4) (2,1 2x2 e0111)]"},
+       "6x6: [1,1 4x4 (1,1 0x4) (3,1 2x2 e1111)]"},
       {"powers of two",
        walk_fx,
        {0, 0, true},

@@ -13,11 +13,10 @@ sheet's BGRA bytes, top row first, and prints its width and height, then
 each cel's rectangle "x y w h", one a line, in merge-file order.
 
 The rule, as the README states it: strips one under another, cels side by
-side; P pixels between two cels, between two strips (a strip without cels
-takes no room), and round the border; each cel's edge pixels repeated E times
-outward, but towards a neighbour no further than half the gap between them
-(the middle pixel of an odd gap to the cel on the left or above); gaps black
-and transparent; sides rounded up to powers of two on request.
+side; P pixels round the border, and between two cels and between two strips
+(a strip without cels takes no room) P or 2 E, whichever is more; each cel's
+edge pixels repeated E times outward on every side; gaps black and
+transparent; sides rounded up to powers of two on request.
 """
 import json
 import sys
@@ -45,6 +44,7 @@ def power_of_two(n):
 def main():
     case = json.load(open(sys.argv[1]))
     pad, ext = case['padding'], case['extrude']
+    gap = max(pad, 2 * ext)
     # Where each cel stands.
     strips = []
     top = pad
@@ -55,7 +55,7 @@ def main():
         left = pad
         for i, cel in enumerate(strip):
             if i > 0:
-                left += pad
+                left += gap
             cels.append({'x': left, 'y': top, 'w': cel['width'], 'h': cel['height'],
                          'pixels': decode(cel)})
             left += cel['width']
@@ -63,25 +63,18 @@ def main():
         strips.append({'top': top, 'height': height, 'cels': cels})
         if cels:
             widest = max(widest, left - pad)
-            top += height + pad
+            top += height + gap
             filled = True
     width = pad + widest + pad if filled else 0
-    height = top if filled else 0
+    height = top - gap + pad if filled else 0
     if case['power_of_two']:
         width, height = power_of_two(width), power_of_two(height)
     # How far each cel's edges reach.
     filled_strips = [s for s in strips if s['cels']]
-    for k, strip in enumerate(filled_strips):
-        below = filled_strips[k + 1]['top'] if k + 1 < len(filled_strips) else None
-        for i, c in enumerate(strip['cels']):
-            if c['w'] == 0 or c['h'] == 0:
-                c['reach'] = (0, 0, 0, 0)
-                continue
-            left = ext if i == 0 else min(ext, pad // 2)
-            right = ext if i + 1 == len(strip['cels']) else min(ext, (pad + 1) // 2)
-            up = ext if k == 0 else min(ext, pad // 2)
-            down = ext if below is None else min(ext, (below - c['y'] - c['h'] + 1) // 2)
-            c['reach'] = (left, right, up, down)
+    for strip in filled_strips:
+        for c in strip['cels']:
+            empty = c['w'] == 0 or c['h'] == 0
+            c['reach'] = (0, 0, 0, 0) if empty else (ext, ext, ext, ext)
     sheet = bytearray(width * height * 4)
     for strip in filled_strips:
         for c in strip['cels']:

@@ -122,12 +122,20 @@ flat.forEach((strip, s) => {
     flatColours[`f${s}_${i}`] = rgb;
   });
 });
-fs.writeFileSync(path.join(work, 'pad.mrg'), flatMerge);
+// Padded 1 to 4 pixels and extruded 1 or 2, every pair the options take.
+const scaledAtlases = [];
+for (const [padding, extrude] of [[1, 1], [2, 1], [2, 2], [3, 1], [3, 2], [4, 1], [4, 2]]) {
+  const name = `pad-${padding}-${extrude}`;
+  fs.writeFileSync(path.join(work, name + '.mrg'), flatMerge);
+  execFileSync(tool, ['--png', '--alpha', '--padding', String(padding), '--extrude',
+                      String(extrude), '--json', name + '.json', name + '.mrg'], { cwd: work });
+  scaledAtlases.push(name + '.json');
+}
 fs.writeFileSync(path.join(work, 'flush.mrg'), flatMerge);
-execFileSync(tool, ['--png', '--alpha', '--padding', '2', '--extrude', '2', '--json', 'pad.json',
-                    'pad.mrg'], { cwd: work });
 execFileSync(tool, ['--png', '--alpha', '--json', 'flush.json', 'flush.mrg'], { cwd: work });
+scaledAtlases.push('flush.json');
 fs.writeFileSync(path.join(work, 'flat.json'), JSON.stringify(flatColours));
+fs.writeFileSync(path.join(work, 'scaled.json'), JSON.stringify(scaledAtlases));
 
 // The README's snippets, on the example's sheet made as the README says,
 // in a folder of their own.
@@ -186,7 +194,7 @@ try {
   // Each flat frame scaled 2.5 times with linear filtering: which show a
   // colour in a channel their own leaves at 0.
   const colours = await (await fetch('flat.json')).json();
-  for (const atlas of ['pad.json', 'flush.json']) {
+  for (const atlas of await (await fetch('scaled.json')).json()) {
     const flatSheet = await Assets.load(atlas);
     const bleeding = [];
     for (const [name, rgb] of Object.entries(colours)) {
@@ -356,7 +364,7 @@ try {
     await tab.goto(base + page);
     await tab.waitForFunction(() => window.result !== undefined, null, { timeout: 60000 });
     const lines = await tab.evaluate(() => window.result);
-    const scaled = engine === 'PixiJS' ? 2 : 0;
+    const scaled = engine === 'PixiJS' ? scaledAtlases.length : 0;
     const wanted = page.startsWith('readme/') ? 1 : Object.keys(expected).length + scaled +
         Object.values(animations).reduce((n, a) => n + a.length, 0);
     for (const line of lines.concat(errors)) {
@@ -364,8 +372,8 @@ try {
       // The padded and extruded sheet shows no neighbour; the flush one, its
       // control, does, or the check sees nothing.
       const ok = !line.startsWith('scaled') ? line.endsWith(': ok')
-          : line.includes('pad.json') ? line.endsWith('no neighbour shows')
-          : line.includes('a neighbour shows');
+          : line.includes('flush.json') ? line.includes('a neighbour shows')
+          : line.endsWith('no neighbour shows');
       if (!ok) ++failures;
     }
     if (lines.length !== wanted) {
