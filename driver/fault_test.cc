@@ -394,6 +394,43 @@ void PrepareOutputs(const TempDir& dir) {
   dir.Write("out/m.TGA", kOldTga);
 }
 
+// A PNG sheet under a limit on address space (ulimit -v), from a little
+// more than the run needs to 4 GB, on machines taken to have 8 to 32
+// processors: every helper compressing would have reserved a heap of 64
+// MiB of its own, and a limit that lets some of them start leaves the run
+// none for a cel.
+TEST(Faults, APngSheetCompletesUnderALimitOnAddressSpace) {
+  if (ToolIsWrapped() || kSanitized) {
+    GTEST_SKIP() << "a wrapper or a sanitizer needs address space of its own";
+  }
+  TempDir dir;
+  // Noise, which deflate cannot shrink: each piece's output grows as large
+  // as its input.
+  TGAFixture noise = PatternTGA(2000, 2000, 1);
+  std::uint32_t state = 1;
+  for (char& byte : noise.pixels) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<char>(state >> 24);
+  }
+  dir.Write("c.tga", noise.Bytes());
+  dir.Write("m.mrg", "$STRIP=s\n$CEL=c.tga\n");
+  for (const int processors : {8, 15, 32}) {
+    for (const rlim_t megabytes : {300, 600, 1000, 4000}) {
+      SCOPED_TRACE(std::to_string(processors) + " processors, " +
+                   std::to_string(megabytes) + " MB");
+      ChildOptions options;
+      options.working_directory = dir.path();
+      options.before_exec = [megabytes] {
+        Limit(RLIMIT_AS, megabytes * 1000 * 1000);
+      };
+      const ChildResult r = RunChild(
+          SeamedToolCommand({"--png", "m.mrg"}, {.processors = processors}),
+          options);
+      EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+    }
+  }
+}
+
 // A cel changed after its load fails the save with the message its load
 // would have given. The merge file names the cel and then a FIFO: the tool
 // has loaded the cel once it opens the FIFO, and waits there while the test

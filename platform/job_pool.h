@@ -40,4 +40,8 @@ class JobPool {
 /// How many processors this process may run on.
 std::size_t ProcessorsAvailable();
 
+/// Test seam: the processors `ProcessorsAvailable` gives, whatever the
+/// system says (0: what it says).
+void SetProcessorsForTests(std::size_t processors);
+
 #endif  // PLENKART_PLATFORM_JOB_POOL_H_

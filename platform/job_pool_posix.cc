@@ -101,7 +101,16 @@ void JobPool::Wait(const Handle& job) {
   shared_->done.wait(lock, [&] { return job->done; });
 }
 
+namespace {
+std::size_t processors_for_tests = 0;
+}  // namespace
+
+void SetProcessorsForTests(std::size_t processors) {
+  processors_for_tests = processors;
+}
+
 std::size_t ProcessorsAvailable() {
+  if (processors_for_tests > 0) return processors_for_tests;
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) {
     return static_cast<std::size_t>(CPU_COUNT(&set));

@@ -28,7 +28,16 @@ void JobPool::Wait(const Handle& job) {
   job->work();
 }
 
+namespace {
+std::size_t processors_for_tests = 0;
+}  // namespace
+
+void SetProcessorsForTests(std::size_t processors) {
+  processors_for_tests = processors;
+}
+
 std::size_t ProcessorsAvailable() {
+  if (processors_for_tests > 0) return processors_for_tests;
   DWORD_PTR process = 0;
   DWORD_PTR system = 0;
   if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return 1;

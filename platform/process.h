@@ -5,8 +5,9 @@
 #include <vector>
 
 /// Makes a write past the file-size limit or into a closed pipe fail with an
-/// error instead of ending the process by a signal, and an interrupt remove
-/// the run's temporary files before it ends the process.
+/// error instead of ending the process by a signal, an interrupt remove the
+/// run's temporary files before it ends the process, and helper threads
+/// cost little address space (one heap for all, small stacks).
 void PrepareProcess();
 
 /// The program's arguments, without the program name.

@@ -63,6 +63,9 @@ std::vector<std::string> SeamedToolCommand(
   if (seams.slow_step >= 0) {
     add("slow-step=" + std::to_string(seams.slow_step));
   }
+  if (seams.processors > 0) {
+    add("processors=" + std::to_string(seams.processors));
+  }
   std::vector<std::string> argv = {"/usr/bin/env", "PLENKART_SEAMS=" + words};
   const std::vector<std::string> wrapper = Wrapper();
   argv.insert(argv.end(), wrapper.begin(), wrapper.end());

@@ -33,6 +33,7 @@ struct ToolSeams {
   // Before this step (0: as the commit begins, before its lock): writes
   // .seam-slow, waits 2 s. None when negative.
   int slow_step = -1;
+  int processors = 0;  // the processors it takes itself to have; 0: its own
 };
 
 /// The command line that runs the tool's test build with `seams` set.

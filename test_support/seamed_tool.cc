@@ -13,6 +13,8 @@
 //                      two seconds, for an interrupt sent meanwhile; 0 is
 //                      as the commit begins, before it takes its lock, its
 //                      temporaries all made
+//   processors=N       the process is taken to have N processors, and
+//                      starts as many helpers as it would there
 // The product binary has no such switch.
 
 #include <chrono>
@@ -23,6 +25,7 @@
 #include <thread>
 
 #include "driver/entry.h"
+#include "platform/job_pool.h"
 #include "platform/output_file.h"
 #include "test_support/process_end.h"
 
@@ -57,6 +60,7 @@ int main(int argc, char** argv) {
     if (name == "fail-step") fail_step = value;
     if (name == "kill-step") kill_step = value;
     if (name == "slow-step") slow_step = value;
+    if (name == "processors") SetProcessorsForTests(value);
   }
   if (fail_step > 0 || kill_step > 0 || slow_step >= 0) {
     SetCommitStepHook(AtCommitStep);
