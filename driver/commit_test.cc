@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -354,6 +355,65 @@ TEST(Commit, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
       }
     }
   }
+}
+
+// The same planting user, racing the run: a link to the victim's file put
+// in the shared folder and taken away again, over and over, under the name
+// of each output in turn, while the victim's runs write there (each round
+// meeting the names new). Whatever a name holds when the tool looks, the
+// victim's file never changes.
+TEST(Commit, ALinkPlantedAndRemovedDuringTheRunIsNeverWrittenThrough) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root for users of its own";
+  const ProtectedSymlinks protection;
+  if (!protection.set()) GTEST_SKIP() << "fs.protected_symlinks cannot be set";
+  TempDir dir;
+  dir.Write("c.tga", PatternTGA(2, 2, 1).Bytes());
+  dir.Write("m.mrg", "$STRIP=s\n$CEL=c.tga\n");
+  std::filesystem::create_directories(dir.Path("pub"));
+  std::filesystem::create_directories(dir.Path("victim"));
+  ASSERT_EQ(chmod(dir.Path("pub").c_str(), 01777), 0);
+  dir.Write("victim/notes.txt", "notes");
+  ASSERT_EQ(chown(dir.Path("victim").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chown(dir.Path("victim/notes.txt").c_str(), 65534, 65534), 0);
+  const std::string victim = dir.Path("victim/notes.txt");
+  int rounds = 0;
+  for (const char* output :
+       {"pub/m.INC", "pub/m.PNG", "pub/m.d", "pub/m.json"}) {
+    SCOPED_TRACE(output);
+    const std::string link = dir.Path(output);
+    const pid_t planter = fork();
+    ASSERT_GE(planter, 0);
+    if (planter == 0) {
+      if (setgid(1) != 0 || setuid(1) != 0) _exit(1);  // daemon
+      for (;;) {
+        symlink(victim.c_str(), link.c_str());
+        unlink(link.c_str());
+      }
+    }
+    ChildOptions options;
+    options.working_directory = dir.path();
+    options.unprivileged = true;
+    // Fewer where the tool is many times slower.
+    const int most = kSanitized || ToolIsWrapped() ? 100 : 500;
+    for (int round = 0; round < most; ++round, ++rounds) {
+      RunChild(ToolCommand({"--png", "--output-dir", "pub", "--depfile",
+                            "pub/m.d", "--json", "pub/m.json", "m.mrg"}),
+               options);
+      if (dir.Read("victim/notes.txt") != "notes") {
+        ADD_FAILURE() << "written through at round " << round;
+        break;
+      }
+      // The next round meets the name new, as the planter wants it.
+      for (const char* made :
+           {"pub/m.INC", "pub/m.PNG", "pub/m.d", "pub/m.json"}) {
+        unlink(dir.Path(made).c_str());
+      }
+    }
+    kill(planter, SIGKILL);
+    waitpid(planter, nullptr, 0);
+    unlink(link.c_str());
+  }
+  EXPECT_GE(rounds, 400);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "platform/failure.h"
@@ -241,41 +242,93 @@ void RemoveEmptyDirectories(const std::vector<std::string>& made) {
   errno = error;
 }
 
+namespace {
+
+// The name of the file `fd` holds, as the kernel resolved it: absolute, or
+// none where it names no file of a folder (a pipe, a file removed).
+std::optional<std::string> NameOfHeld(int fd) {
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  std::vector<char> buffer(256);
+  ssize_t n;
+  while ((n = readlink(link.c_str(), buffer.data(), buffer.size())) ==
+         static_cast<ssize_t>(buffer.size())) {
+    buffer.resize(buffer.size() * 2);
+  }
+  if (n <= 0 || buffer[0] != '/') return std::nullopt;
+  std::string name(buffer.data(), static_cast<std::size_t>(n));
+  struct stat named, held;
+  if (lstat(name.c_str(), &named) != 0 || fstat(fd, &held) != 0 ||
+      named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+    return std::nullopt;
+  }
+  return name;
+}
+
+// Whether the system lets this user follow the link `link` holds, which
+// stands in the folder `folder` holds: in a sticky folder open to all, only
+// a link of the user's own or of the folder's owner (fs.protected_symlinks,
+// as Debian and most systems have it).
+bool MayFollow(int folder, int link) {
+  struct stat dir, st;
+  if (fstat(folder, &dir) != 0 || fstatat(link, "", &st, AT_EMPTY_PATH) != 0) {
+    return false;
+  }
+  const bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
+  return !shared || st.st_uid == geteuid() || st.st_uid == dir.st_uid;
+}
+
+// Closes a descriptor when it goes.
+struct Held {
+  int fd;
+  ~Held() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+}  // namespace
+
+// Where the name leads is decided by what the kernel did when it opened
+// it: a link the kernel refuses to follow is a refusal, whatever the name
+// is a moment later, and a path read from a link is written only where the
+// link itself, held open, is one the kernel follows.
 std::string FinalTarget(const std::string& path) {
   std::string target = path;
   // As many links as the system itself follows in one name.
   for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (lstat(NativePath(target), &st) != 0 || !S_ISLNK(st.st_mode)) {
-      return target;
+    const Held followed{open(NativePath(target), O_PATH | O_CLOEXEC)};
+    if (followed.fd < 0 && errno != ENOENT && errno != ENOTDIR) {
+      ThrowLastError(path);  // refused: another's link, a loop, a folder
     }
-    // Some file systems give a link no size: grow until the target fits.
+    const std::string directory = DirectoryPrefix(target);
+    const Held folder{open(directory.empty() ? "." : directory.c_str(),
+                           O_PATH | O_DIRECTORY | O_CLOEXEC)};
+    if (folder.fd < 0) return target;  // no folder: making it fails
+    const std::string name = target.substr(directory.size());
+    const Held itself{name.empty() ? -1
+                                   : openat(folder.fd, name.c_str(),
+                                            O_PATH | O_NOFOLLOW | O_CLOEXEC)};
+    struct stat st;
+    if (itself.fd < 0 || fstatat(itself.fd, "", &st, AT_EMPTY_PATH) != 0 ||
+        !S_ISLNK(st.st_mode)) {
+      return target;  // no link: the name is the file's
+    }
+    if (followed.fd >= 0) {
+      // An existing file: the one the kernel reached. One that no name
+      // reaches (/proc/self/fd/1 on a pipe) is reached by this one.
+      return NameOfHeld(followed.fd).value_or(target);
+    }
+    // A link to nothing: its own text names the file to make, where the
+    // system lets this user follow it.
+    if (!MayFollow(folder.fd, itself.fd)) ThrowFileError(EACCES, path);
     std::vector<char> buffer(std::max<std::size_t>(st.st_size, 255) + 1);
     ssize_t n;
-    while ((n = readlink(target.c_str(), buffer.data(), buffer.size())) ==
+    while ((n = readlinkat(itself.fd, "", buffer.data(), buffer.size())) ==
            static_cast<ssize_t>(buffer.size())) {
       buffer.resize(buffer.size() * 2);
     }
-    if (n < 0) ThrowLastError(path);
-    // Whether the system lets this user follow the link, asked of the
-    // system itself: in a sticky folder open to all, it refuses a link of
-    // another user (fs.protected_symlinks), as it would for any program.
-    const int probe = open(target.c_str(), O_PATH | O_CLOEXEC);
-    if (probe >= 0) {
-      close(probe);
-    } else if (errno == EACCES || errno == EPERM) {
-      ThrowLastError(path);
-    }
+    if (n <= 0) ThrowLastError(path);
     const std::string link(buffer.data(), static_cast<std::size_t>(n));
-    std::string next =
-        link.front() == '/' ? link : DirectoryPrefix(target) + link;
-    // A link whose text names nothing, though the system opens what it
-    // stands for, is one of those the system resolves by other means
-    // (/proc/self/fd/1 reads "pipe:[N]"): it is the name to use.
-    if (lstat(next.c_str(), &st) != 0 && stat(target.c_str(), &st) == 0) {
-      return target;
-    }
-    target = std::move(next);
+    target = link.front() == '/' ? link : directory + link;
   }
   ThrowFileError(ELOOP, path);
 }

@@ -44,4 +44,18 @@ std::vector<std::string> SeamedToolCommand(
 /// apply to the wrapper too.
 bool ToolIsWrapped();
 
+/// Whether the tool is built with AddressSanitizer or ThreadSanitizer, as
+/// the tests are: slower, and in need of address space of its own.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 #endif  // PLENKART_TEST_SUPPORT_RUN_TOOL_H_
