@@ -202,6 +202,7 @@ TEST(Diagnostics, ACelNotFoundNamesWhatIsThere) {
       {"coin.tga# the coin",
        " (coin.tga exists: a comment does not end a value)"},
       {"\"coin.tga\"", " (coin.tga exists: quotes are part of the name)"},
+      {"'coin.tga'", " (coin.tga exists: quotes are part of the name)"},
       {"~/coin.tga", " exists: \"~\" is not expanded)", "Invalid filename"},
       {"nope.tga", ""},
       {"nope.tga ; a note", ""},  // what the slip gives names nothing too

@@ -430,6 +430,7 @@ TEST(Faults, ACelChangedBetweenLoadAndSaveChangesNeitherOutput) {
     std::function<void(const TempDir&)> change;
     const char* message;
     const char* diagnostic;
+    const char* decoded_diagnostic = nullptr;  // with --alpha, if other
   } cases[] = {
       {"deleted", [](const TempDir& d) { fs::remove(d.Path("cel.tga")); },
        "File not found",
@@ -438,38 +439,47 @@ TEST(Faults, ACelChangedBetweenLoadAndSaveChangesNeitherOutput) {
        [&](const TempDir& d) { d.Write("cel.tga", cel.substr(0, 5000)); },
        "Read beyond end of file",
        "plenkart: m.mrg:4: cel.tga: the file holds 5000 bytes, where its "
-       "header promises 64 x 64 pixels ending at byte 12306\n"},
+       "header promises 64 x 64 pixels ending at byte 12306\n",
+       "plenkart: m.mrg:4: cel.tga: the file holds 5000 bytes, fewer than its "
+       "pixels need since it was loaded\n"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    PrepareOutputs(dir);
-    dir.Write("cel.tga", cel);
-    ASSERT_EQ(mkfifo(dir.Path("hold.tga").c_str(), 0666), 0);
-    // The changed cel is not the first: its own line is named.
-    dir.Write("small.tga", PatternTGA(2, 2, 3).Bytes());
-    dir.Write("m.mrg",
-              "$OUTPUTDIR=out\n$STRIP=s\n$CEL=small.tga\n$CEL=cel.tga\n"
-              "$CEL=hold.tga\n");
-    ChildOptions options;
-    options.working_directory = dir.path();
-    RunningChild child(ToolCommand({"m.mrg"}), options);
-    const int hold = open(dir.Path("hold.tga").c_str(), O_WRONLY);
-    ASSERT_GE(hold, 0);
-    c.change(dir);
-    const std::string held = PatternTGA(2, 2, 2).Bytes();
-    EXPECT_EQ(write(hold, held.data(), held.size()),
-              static_cast<ssize_t>(held.size()));
-    close(hold);
-    const ChildResult r = child.Wait();
-    EXPECT_EQ(r.out,
-              kBanner + kLoading + kBuilding + kSaving + ErrorLine(c.message));
-    EXPECT_EQ(r.err, c.diagnostic);
-    EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(dir.ListNames("out"), "m.INC m.TGA");
-    EXPECT_EQ(dir.Read("out/m.INC"), kOldInc);
-    EXPECT_EQ(dir.Read("out/m.TGA"), kOldTga);
-  }
+  // The 24-bit sheet reads the cel's rows as they are stored, the 32-bit one
+  // decodes them.
+  for (const bool alpha : {false, true})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (alpha ? ", --alpha" : ""));
+      TempDir dir;
+      PrepareOutputs(dir);
+      dir.Write("cel.tga", cel);
+      ASSERT_EQ(mkfifo(dir.Path("hold.tga").c_str(), 0666), 0);
+      // The changed cel is not the first: its own line is named.
+      dir.Write("small.tga", PatternTGA(2, 2, 3).Bytes());
+      dir.Write("m.mrg",
+                "$OUTPUTDIR=out\n$STRIP=s\n$CEL=small.tga\n$CEL=cel.tga\n"
+                "$CEL=hold.tga\n");
+      ChildOptions options;
+      options.working_directory = dir.path();
+      RunningChild child(
+          ToolCommand(alpha ? std::vector<std::string>{"--alpha", "m.mrg"}
+                            : std::vector<std::string>{"m.mrg"}),
+          options);
+      const int hold = open(dir.Path("hold.tga").c_str(), O_WRONLY);
+      ASSERT_GE(hold, 0);
+      c.change(dir);
+      const std::string held = PatternTGA(2, 2, 2).Bytes();
+      EXPECT_EQ(write(hold, held.data(), held.size()),
+                static_cast<ssize_t>(held.size()));
+      close(hold);
+      const ChildResult r = child.Wait();
+      EXPECT_EQ(r.out, kBanner + kLoading + kBuilding + kSaving +
+                           ErrorLine(c.message));
+      EXPECT_EQ(r.err, alpha && c.decoded_diagnostic ? c.decoded_diagnostic
+                                                     : c.diagnostic);
+      EXPECT_EQ(r.exit_status, 1);
+      EXPECT_EQ(dir.ListNames("out"), "m.INC m.TGA");
+      EXPECT_EQ(dir.Read("out/m.INC"), kOldInc);
+      EXPECT_EQ(dir.Read("out/m.TGA"), kOldTga);
+    }
 }
 
 // Whether each page of a file is in the system's cache.

@@ -104,4 +104,54 @@ TEST(LargeSheet, ShortRunsOfBlackAreWrittenWhereHolesSplitExtents) {
   }
 }
 
+// A sheet of whole blocks that ends in black, left as a hole, is as long
+// as its header says; a block of black but for its last byte keeps that
+// byte. Each black run is long enough to be left as a hole on every file
+// system.
+TEST(LargeSheet, BlackBlocksKeepTheSheetsSizeAndTheByteAfterThem) {
+  const auto black = [](int width, int height) {
+    TGAFixture cel = PatternTGA(width, height, 1);
+    std::fill(cel.pixels.begin(), cel.pixels.end(), '\0');
+    return cel.Bytes();
+  };
+  {
+    // 1170 x 21 pixels and the header are 18 x 4096 bytes.
+    TempDir dir;
+    dir.Write("top.tga", PatternTGA(1170, 1, 1).Bytes());
+    dir.Write("black.tga", black(1170, 20));
+    dir.Write("m.mrg", "$STRIP=a\n$CEL=top.tga\n$STRIP=b\n$CEL=black.tga\n");
+    const ChildResult r = RunTool({"m.mrg"}, dir.path());
+    ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+    const std::string sheet = dir.Read("m.TGA");
+    ASSERT_EQ((18 + 1170 * 21 * 3) % 4096, 0);
+    EXPECT_EQ(sheet.size(), std::size_t{18 + 1170 * 21 * 3});
+    EXPECT_EQ(sheet.find_first_not_of('\0', 18 + 1170 * 3), std::string::npos);
+  }
+  {
+    // Under a row of a cel, a red pixel whose last byte ends a block, after
+    // a black cel and more than 32 KiB of black.
+    constexpr int kWidth = 16384;
+    int left = 13334;
+    while ((18 + 3 * (kWidth + left) + 2) % 4096 != 4095) ++left;
+    ASSERT_LT(left, kWidth);
+    TGAFixture red = PatternTGA(1, 1, 1);
+    red.pixels = std::string("\0\0\xff", 3);
+    TempDir dir;
+    dir.Write("top.tga", PatternTGA(kWidth, 1, 1).Bytes());
+    dir.Write("black.tga", black(left, 1));
+    dir.Write("red.tga", red.Bytes());
+    dir.Write("m.mrg",
+              "$STRIP=a\n$CEL=top.tga\n$STRIP=b\n$CEL=black.tga\n"
+              "$CEL=red.tga\n");
+    const ChildResult r = RunTool({"m.mrg"}, dir.path());
+    ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+    const std::string sheet = dir.Read("m.TGA");
+    ASSERT_EQ(sheet.size(), std::size_t{18} + kWidth * 2 * 3);
+    const std::size_t red_at = 18 + 3 * (kWidth + left) + 2;
+    EXPECT_EQ(sheet.find_first_not_of('\0', 18 + kWidth * 3), red_at);
+    EXPECT_EQ(sheet[red_at], '\xff');
+    EXPECT_EQ(sheet.find_first_not_of('\0', red_at + 1), std::string::npos);
+  }
+}
+
 }  // namespace

@@ -229,6 +229,18 @@ TEST(Options, OutputDirPutsTheOutputsWhereTheBuildWantsThem) {
     EXPECT_EQ(dir.ListNames(), "c.tga keep m.mrg") << arguments[1];
     EXPECT_EQ(dir.ListNames("keep"), "") << arguments[1];
   }
+  // Every name is known good before a folder is made: the atlas's missing
+  // folder is named, not the output folder that cannot be made.
+  TempDir dir;
+  dir.Write("c.tga", PatternTGA(2, 2, 1).Bytes());
+  dir.Write("m.mrg", "$STRIP=s\n$CEL=c.tga\n");
+  dir.Write("file", "");
+  const ChildResult r = RunTool(
+      {"--png", "--output-dir", "file/gfx", "--json", "nodir/m.json", "m.mrg"},
+      dir.path());
+  EXPECT_EQ(r.err,
+            "plenkart: --json nodir/m.json: No such file or directory\n");
+  EXPECT_EQ(r.exit_status, 1);
 }
 
 }  // namespace

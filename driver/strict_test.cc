@@ -117,6 +117,12 @@ TEST(Strict, TurnsTheTrapsIntoFailures) {
        "plenkart: m.mrg:2: a line that does not begin with \"$\" is a "
        "comment: write $CEL\n",
        "the line is a comment: the cel is missing and the strip is 0 x 0"},
+      {"an output folder without its $",
+       "OUTPUTDIR = out\n$STRIP = s\n$CEL = c.tga\n",
+       "Token OUTPUTDIR without its $ !  Line 1",
+       "plenkart: m.mrg:1: a line that does not begin with \"$\" is a "
+       "comment: write $OUTPUTDIR\n",
+       "the line is a comment: the outputs go to the current folder"},
       {"a token without its $, lower case",
        "$STRIP = s\n$CEL = c.tga\n"
        "  strip=walk\n$CEL = c.tga\n",

@@ -203,6 +203,8 @@ TEST(PngCel, HostileFilesFailWithTheirOwnMessage) {
        " is a damaged PNG file !"},
       {"no header first", PngSignature() + PngChunk("IDAT", ""),
        " has no PNG header !"},
+      {"interlace method 2", PngFile(IhdrData(4, 3, 8, 6, 2), "", rows),
+       " has a PNG header no PNG has !"},
   };
   TempDir dir;
   for (const auto& c : cases) {

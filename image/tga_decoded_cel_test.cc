@@ -442,6 +442,20 @@ TEST(DecodedCel, RefusesWithItsOwnMessage) {
                   ThrowsMessage<Failure>(StrEq(expected)));
     }
   }
+  // The diagnostic names the map as the file gives it.
+  CelSources files(0, 1);
+  dir.Write("c.tga", with([&](TGAFixture& f) {
+              mapped(f);
+              f.pixels[1] = 8;
+            }));
+  try {
+    LoadCel(dir.Path("c.tga"), kAlphaCels, files);
+    ADD_FAILURE() << "an index past the map was taken";
+  } catch (const Failure& e) {
+    EXPECT_EQ(e.Reason(),
+              "a pixel's index is not one of the 3 entries of its colour map, "
+              "from index 5");
+  }
 }
 
 // A run-length encoded cel cut short after loading fails the save as a load

@@ -50,6 +50,9 @@ TEST(UnwritableName, SaysWhyMakeOrNinjaWouldMisreadIt) {
       {"line\nend", NameRole::kPrerequisite,
        "the control character \\x0a cannot be written so that make and "
        "ninja read it back"},
+      {"del\x7f.tga", NameRole::kPrerequisite,
+       "the control character \\x7f cannot be written so that make and "
+       "ninja read it back"},
       {"a=b.tga", NameRole::kPrerequisite,
        "make reads a rule holding \"=\" as a variable's value"},
       {"a;b.tga", NameRole::kPrerequisite,

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -141,6 +142,9 @@ TEST(FileErrorMessage, RealFailuresGiveTheFixedTexts) {
        "I/O error 27"},
       {"links that loop", [&] { InputFile f(dir.Path("loop-a")); },
        "I/O error 40"},
+      // No quota can be set here: the error as the system reports it.
+      {"the user's disk quota used up",
+       [&] { ThrowFileError(EDQUOT, dir.Path("m.TGA")); }, "Disk full"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

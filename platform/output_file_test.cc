@@ -292,7 +292,8 @@ TEST(OutputFile, ReplacedTargetsAreLetGoOfAfterTheCommit) {
 // A file of the tool's own that no live run holds a lock on is a leftover,
 // whatever process made it: one of an ended process, and one named after a
 // process that runs (PID 1, as a container's entry point is) but holds
-// nothing, go; one a live run holds stays, and so does a name not the tool's.
+// nothing, go; one a live run holds stays, and so does a name not the tool's
+// and a link named like one of its own, which it never made.
 TEST(OutputFile, LeftoversNoLiveRunHoldsGoWithTheNextRun) {
   TempDir dir;
   const pid_t ended = [] {
@@ -308,6 +309,8 @@ TEST(OutputFile, LeftoversNoLiveRunHoldsGoWithTheNextRun) {
   dir.Write(unheld, "left by PID 1 of a container");
   dir.Write(held, "a live run's");
   dir.Write(".plenkart-x-0.tmp", "not ours");
+  dir.Write("linked", "a user's");
+  std::filesystem::create_symlink("linked", dir.Path(".plenkart-0-7.tmp"));
   const int lock = open(dir.Path(held).c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(flock(lock, LOCK_EX), 0);
   {
@@ -315,7 +318,9 @@ TEST(OutputFile, LeftoversNoLiveRunHoldsGoWithTheNextRun) {
     OutputFile::CommitTogether({&a});
   }
   close(lock);
-  EXPECT_EQ(dir.ListNames(), held + " .plenkart-x-0.tmp a.bin");
+  EXPECT_EQ(dir.ListNames(),
+            ".plenkart-0-7.tmp " + held + " .plenkart-x-0.tmp a.bin linked");
+  EXPECT_EQ(dir.Read("linked"), "a user's");
 }
 
 TEST(OutputFile, ANameWithANulByteIsRefused) {

@@ -10,7 +10,8 @@ LINE may be `*`: the first line of the file that holds `old text`. Each
 change is made in a scratch clone of HEAD (the work tree is left alone), the
 build is brought up to date and the tests run: the Linux suite for a change
 to any file, and the Windows build's Wine table for a change to a `_win32`
-file (each such build kept apart, their tables three at a time). A change
+file (each such build kept apart, their tables three at a time, each beside
+the unchanged tree's Linux build). A change
 no test notices "survives"; so does one that no longer applies (the list is
 out of date). The exit status is 1 when any survives.
 
@@ -56,6 +57,7 @@ class Tree:
         self.generator = ["-G", "Ninja"] if shutil.which("ninja") else []
         self.linux = self.configure("build", [])
         self.windows = None
+        self.reference = None  # the unchanged Linux tool, for the Wine table
 
     def configure(self, name, extra):
         build = os.path.join(self.work, name)
@@ -102,12 +104,23 @@ class Tree:
                 shutil.copy(os.path.join(self.windows, name), into)
         return True
 
+    def keep_reference(self):
+        """Builds the unchanged tree's Linux tool and keeps a copy, which the
+        Wine tables compare the Windows build with, whatever Linux mutant the
+        build folder holds by then."""
+        if not self.build(self.linux):
+            sys.exit("the unchanged tree does not build")
+        folder = os.path.join(self.work, "reference")
+        os.makedirs(folder)
+        self.reference = os.path.join(folder, "plenkart")
+        shutil.copy(os.path.join(self.linux, "plenkart"), self.reference)
+
     def wine_table(self, programs):
         """None when the Wine table passes with the programs in the folder
         `programs`, else what failed."""
         done = subprocess.run([os.path.join(self.src, "driver/windows_end_to_end_test.py"),
                                os.path.join(programs, "plenkart.exe"),
-                               os.path.join(self.linux, "plenkart")],
+                               self.reference],
                               capture_output=True, text=True,
                               env=dict(os.environ, PLENKART_WINE_FIRST_FAILURE="1"))
         if done.returncode == 0:
@@ -134,6 +147,8 @@ def main():
     tree = Tree(top, args.jobs)
     try:
         kinds = {"_win32" in name for name, _, _, _ in mutants}
+        if True in kinds:
+            tree.keep_reference()
         for windows in sorted(kinds):
             failure = tree.test_windows() if windows else tree.test_linux()
             if failure is not None:
