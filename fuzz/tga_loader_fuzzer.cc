@@ -18,7 +18,7 @@
 
 #include "fuzz/fuzz_dir.h"
 #include "image/cel_loader.h"
-#include "image/png_format.h"
+#include "image/png/png_format.h"
 #include "image/tga_header.h"
 #include "platform/failure.h"
 

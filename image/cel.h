@@ -23,9 +23,10 @@ inline std::size_t BytesOf(SheetPixels pixels) {
 
 /// Which cels a run takes, and the pixels they are given in.
 struct CelKinds {
-  /// TGA of every common kind and PNG; otherwise only uncompressed 24-bit
-  /// TGA, as the 24-bit sheet always took.
-  bool every_kind = false;
+  /// Cels are decoded (with --alpha or --png): TGA of every common kind and
+  /// PNG are taken. Otherwise only uncompressed 24-bit TGA, copied as it is
+  /// stored, as the 24-bit sheet always took.
+  bool decoded = false;
   SheetPixels pixels = SheetPixels::kBgr;
 };
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "image/tga_pixel_format.h"
+#include "image/cel_formats.h"
+#include "image/tga/tga_pixel_format.h"
 
 namespace {
 
@@ -11,38 +12,6 @@ constexpr char kSaveAs[] = "save it as an uncompressed 24-bit true-colour TGA";
 constexpr char kOrTakeIt[] =
     ", or give --alpha or --png, which take it as it is";
 constexpr char kSaveAsForAlpha[] = "save it as a 24 or 32-bit true-colour TGA";
-
-struct Signature {
-  std::string_view bytes;  // at the start of the file
-  std::string_view then;   // from byte 8 on, where not empty
-  const char* format;
-};
-
-// The signatures of the picture formats art tools save most. A TGA's second
-// byte is 0 or 1, so none of these can start a TGA.
-constexpr Signature kSignatures[] = {
-    {"\x89PNG\r\n\x1a\n", "", "a PNG"},
-    {"\xff\xd8\xff", "", "a JPEG"},
-    {"GIF87a", "", "a GIF"},
-    {"GIF89a", "", "a GIF"},
-    {"BM", "", "a BMP"},
-    {"RIFF", "WEBP", "a WebP"},
-    {std::string_view("II*\0", 4), "", "a TIFF"},
-    {std::string_view("MM\0*", 4), "", "a TIFF"},
-    {"8BPS", "", "a Photoshop (PSD)"},
-    {"DDS ", "", "a DDS"},
-    {"qoif", "", "a QOI"},
-    {"\x0a\x05\x01", "", "a PCX"},
-};
-
-bool StandsAt(std::span<const std::uint8_t> bytes, std::size_t at,
-              std::string_view expected) {
-  return bytes.size() >= at + expected.size() &&
-         std::equal(expected.begin(), expected.end(), bytes.begin() + at,
-                    [](char a, std::uint8_t b) {
-                      return static_cast<std::uint8_t>(a) == b;
-                    });
-}
 
 // "a 24-bit", "an 8-bit".
 std::string ABits(int depth) {
@@ -136,18 +105,17 @@ std::string DescribeRefusedCel(std::span<const std::uint8_t> first_bytes,
                                const TTGAHeader& header, RefusedFor sheet) {
   const char* save_as =
       sheet == RefusedFor::kAlphaSheet ? kSaveAsForAlpha : kSaveAs;
-  for (const Signature& s : kSignatures) {
-    if (StandsAt(first_bytes, 0, s.bytes) && StandsAt(first_bytes, 8, s.then)) {
-      // The sheets of every kind take PNG cels.
-      const bool png = s.format == std::string_view("a PNG");
-      return std::string(s.format) + " file, not a TGA; " +
-             (png && sheet == RefusedFor::kSheet
-                  ? std::string("give --png --alpha, which take it with its "
-                                "transparency (or --png or --alpha alone), "
-                                "or ") +
-                        save_as
-                  : std::string(save_as));
-    }
+  const CelFormat& format = CelFormatOf(first_bytes);
+  if (&format != &TgaFormat()) {
+    // A format the sheets that decode their cels take says so.
+    return std::string(format.name) + " file, not a TGA; " +
+           (format.TakenBy({true, SheetPixels::kBgra}) &&
+                    sheet == RefusedFor::kSheet
+                ? std::string("give --png --alpha, which take it with its "
+                              "transparency (or --png or --alpha alone), "
+                              "or ") +
+                      save_as
+                : std::string(save_as));
   }
   if (header.ColorMapType > 1) {
     return "no TGA file: its second byte is " +
@@ -155,7 +123,7 @@ std::string DescribeRefusedCel(std::span<const std::uint8_t> first_bytes,
            save_as;
   }
   if (sheet == RefusedFor::kAlphaSheet) return DescribeForAlphaSheet(header);
-  // A kind the sheets of every kind take says so.
+  // A kind the sheets that decode their cels take says so.
   return DescribeForSheet(header) +
-         (KindRefusedByEveryKindSheet(header) == nullptr ? kOrTakeIt : "");
+         (KindRefusedByDecodedSheets(header) == nullptr ? kOrTakeIt : "");
 }

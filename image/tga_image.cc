@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "image/refused_cel.h"
-#include "image/tga_rows.h"
+#include "image/tga/tga_rows.h"
 #include "platform/failure.h"
 
 namespace {

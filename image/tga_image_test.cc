@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "image/cel_loader.h"
-#include "image/tga_rows.h"
+#include "image/tga/tga_rows.h"
 #include "platform/failure.h"
 #include "test_support/image_decoders.h"
 #include "test_support/temp_dir.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "image/tga_rows.h"
+#include "image/tga/tga_rows.h"
 
 namespace {
 

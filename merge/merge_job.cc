@@ -4,8 +4,8 @@
 #include <unordered_set>
 
 #include "image/cel_loader.h"
-#include "image/png_writer.h"
-#include "image/tga_sheet_writer.h"
+#include "image/png/png_writer.h"
+#include "image/tga/tga_sheet_writer.h"
 #include "merge/ansi_text.h"
 #include "merge/include_file.h"
 #include "merge/json_atlas.h"

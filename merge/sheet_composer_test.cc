@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "image/cel_loader.h"
-#include "image/tga_sheet_writer.h"
+#include "image/tga/tga_sheet_writer.h"
 #include "test_support/composition.h"
 #include "test_support/temp_dir.h"
 #include "test_support/tga_fixture.h"
