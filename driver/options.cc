@@ -1,7 +1,7 @@
 #include "driver/options.h"
 
+#include <algorithm>
 #include <cctype>
-#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -19,29 +19,125 @@ std::optional<int> SmallNumber(const std::string& text, int most) {
   return value;
 }
 
-// The value of an option that takes one: after "=", or the next argument,
-// which is noted in `taken`.
-bool TakeValue(const std::vector<std::string>& arguments, std::size_t& i,
-               std::size_t equals, std::string* value,
-               std::vector<std::pair<std::string, std::string>>& taken) {
-  const std::string& argument = arguments[i];
-  if (equals != std::string::npos) {
-    *value = argument.substr(equals + 1);
-  } else if (i + 1 < arguments.size()) {
-    *value = arguments[++i];
-    taken.emplace_back(argument, *value);
-  } else {
-    value->clear();
-  }
-  return !value->empty();
+OptionRow Flag(std::string name, std::string help,
+               std::function<void(CommandLine&)> set) {
+  return {std::move(name), "", std::move(help),
+          [set](CommandLine& line, const std::string&) {
+            set(line);
+            return std::optional<std::string>();
+          },
+          ""};
 }
 
-// The options known by their long names, for a near miss's hint.
-constexpr std::string_view kLongOptions[] = {
-    "--output-dir", "--depfile",      "--strict",         "--alpha",
-    "--png",        "--json",         "--pascal-arrays",  "--padding",
-    "--extrude",    "--power-of-two", "--keep-unchanged", "--list-cels",
-    "--help",       "--version"};
+OptionRow Pixels(std::string name, std::string help, int LayoutRule::*field) {
+  return {
+      name, "N", std::move(help),
+      [name, field](CommandLine& line,
+                    const std::string& value) -> std::optional<std::string> {
+        const std::optional<int> number = SmallNumber(value, kMaxPadding);
+        if (!number) {
+          return name + " takes a number of pixels from 0 to " +
+                 std::to_string(kMaxPadding) + ", not \"" + value + "\"";
+        }
+        line.options.layout.*field = *number;
+        return std::nullopt;
+      },
+      ""};
+}
+
+// An output an option names: its file, the last one given.
+OptionRow NamedOutput(const OutputKind& kind) {
+  const FileRole role = kind.role;
+  const std::string option(kind.option);
+  return {
+      option, std::string(kind.value), std::string(kind.help),
+      [role, option](CommandLine& line,
+                     const std::string& value) -> std::optional<std::string> {
+        if (value.empty()) return option + " needs a file name";
+        auto& named = line.options.named_files;
+        std::erase_if(named, [role](const auto& n) { return n.first == role; });
+        named.emplace_back(role, value);
+        return std::nullopt;
+      },
+      ""};
+}
+
+std::vector<OptionRow> MakeTable() {
+  std::vector<OptionRow> rows;
+  rows.push_back({"--output-dir", "DIR",
+                  "write the outputs into DIR, made when missing, whatever\n"
+                  "the merge file's $OUTPUTDIR says",
+                  [](CommandLine& line,
+                     const std::string& value) -> std::optional<std::string> {
+                    if (value.empty()) return "--output-dir needs a directory";
+                    line.options.output_dir = value;
+                    return std::nullopt;
+                  },
+                  ""});
+  rows.push_back(NamedOutput(OutputKindOf(FileRole::kDependencyFile)));
+  rows.push_back(Flag("--strict",
+                      "fail on what the merge file's rules let through: strip\n"
+                      "names Pascal refuses, constants declared twice, strips\n"
+                      "without cels, tokens without \"$\", blanks before \"$\"",
+                      [](CommandLine& line) { line.options.strict = true; }));
+  rows.push_back(
+      Flag("--alpha",
+           "a 32-bit sheet with alpha, from TGA cels of every common\n"
+           "kind (RLE, greyscale, colour-mapped, 15 to 32 bits) and PNG",
+           [](CommandLine& line) { line.options.alpha = true; }));
+  rows.push_back(Flag("--png",
+                      "the sheet as a PNG, RGB or with --alpha RGBA; cels of\n"
+                      "every common TGA kind and PNG",
+                      [](CommandLine& line) { line.options.png = true; }));
+  for (const FileRole role :
+       {FileRole::kAtlas, FileRole::kArrayAtlas, FileRole::kCHeader}) {
+    rows.push_back(NamedOutput(OutputKindOf(role)));
+  }
+  rows.push_back(
+      Flag("--pascal-arrays",
+           "the include file also gives the sheet's size and each\n"
+           "strip's count of cels and array of their rectangles",
+           [](CommandLine& line) { line.options.pascal_arrays = true; }));
+  rows.push_back(Pixels("--padding",
+                        "N pixels (0 to " + std::to_string(kMaxPadding) +
+                            ") between cels, between strips and round\n"
+                            "the sheet, black or transparent",
+                        &LayoutRule::padding));
+  rows.push_back(Pixels("--extrude",
+                        "each cel's edge pixels repeated N times into the "
+                        "padding",
+                        &LayoutRule::extrude));
+  rows.push_back(
+      Flag("--power-of-two", "the sheet's sides rounded up to powers of two",
+           [](CommandLine& line) { line.options.layout.power_of_two = true; }));
+  rows.push_back(
+      Flag("--keep-unchanged",
+           "leave the include file and the C header as they are,\n"
+           "time and all, where their bytes would be the same",
+           [](CommandLine& line) { line.options.keep_unchanged = true; }));
+  rows.push_back(
+      Flag("--list-cels",
+           "print the cels' names, one a line, loading none; with\n"
+           "--depfile write the dependency file alone instead",
+           [](CommandLine& line) { line.options.list_cels = true; }));
+  OptionRow help = Flag("--help", "print this text", [](CommandLine& line) {
+    line.action = CommandLine::Action::kHelp;
+  });
+  help.shown = "-h, --help";
+  rows.push_back(std::move(help));
+  rows.push_back(Flag(
+      "--version", "print the version line",
+      [](CommandLine& line) { line.action = CommandLine::Action::kVersion; }));
+  rows.push_back(Flag("--", "end the options", [](CommandLine&) {}));
+  return rows;
+}
+
+const OptionRow* Find(std::string_view name) {
+  for (const OptionRow& row : OptionTable()) {
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
 
 // Why `argument`, a dash and a word, is refused: an option with one dash
 // for two is named as such.
@@ -49,10 +145,8 @@ std::string UnknownShortOption(const std::string& argument) {
   // Built with +=: GCC 12 warns falsely of overlapping bounds on "-" + ....
   std::string doubled = "-";
   doubled += argument.substr(0, argument.find('='));
-  for (const std::string_view known : kLongOptions) {
-    if (doubled == known) {
-      return "unknown option " + argument + " (it is written " + doubled + ")";
-    }
+  if (doubled != "--" && Find(doubled) != nullptr) {
+    return "unknown option " + argument + " (it is written " + doubled + ")";
   }
   return "unknown option " + argument;
 }
@@ -65,6 +159,11 @@ bool EndsWithMrg(const std::string& text) {
 }
 
 }  // namespace
+
+std::span<const OptionRow> OptionTable() {
+  static const std::vector<OptionRow> rows = MakeTable();
+  return rows;
+}
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
@@ -98,56 +197,33 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       if (counting) line.merge_files.push_back(argument);
       continue;
     }
-    const std::size_t equals = argument.find('=');
-    const std::string name = argument.substr(0, equals);
     if (argument == "--") {
       options_end = true;
-    } else if (argument == "--help" || argument == "-h") {
-      line.action = CommandLine::Action::kHelp;
-      return line;
-    } else if (argument == "--version") {
-      line.action = CommandLine::Action::kVersion;
-      return line;
-    } else if (argument == "--strict") {
-      line.options.strict = true;
-    } else if (argument == "--alpha") {
-      line.options.alpha = true;
-    } else if (argument == "--png") {
-      line.options.png = true;
-    } else if (argument == "--pascal-arrays") {
-      line.options.pascal_arrays = true;
-    } else if (argument == "--keep-unchanged") {
-      line.options.keep_unchanged = true;
-    } else if (argument == "--list-cels") {
-      line.options.list_cels = true;
-    } else if (argument == "--power-of-two") {
-      line.options.layout.power_of_two = true;
-    } else if (name == "--padding" || name == "--extrude") {
-      std::string value;
-      TakeValue(arguments, i, equals, &value, taken);
-      const std::optional<int> number = SmallNumber(value, kMaxPadding);
-      if (!number) {
-        return usage(name + " takes a number of pixels from 0 to " +
-                     std::to_string(kMaxPadding) + ", not \"" + value + "\"");
-      }
-      (name == "--padding" ? line.options.layout.padding
-                           : line.options.layout.extrude) = *number;
-    } else if (name == "--depfile") {
-      if (!TakeValue(arguments, i, equals, &line.options.dependency_file,
-                     taken)) {
-        return usage("--depfile needs a file name");
-      }
-    } else if (name == "--json") {
-      if (!TakeValue(arguments, i, equals, &line.options.json_file, taken)) {
-        return usage("--json needs a file name");
-      }
-    } else if (name == "--output-dir") {
-      if (!TakeValue(arguments, i, equals, &line.options.output_dir, taken)) {
-        return usage("--output-dir needs a directory");
-      }
-    } else {
+      continue;
+    }
+    const std::size_t equals = argument.find('=');
+    const std::string name =
+        argument == "-h" ? "--help" : argument.substr(0, equals);
+    const OptionRow* row = Find(name);
+    // A flag is known by its whole argument: "--strict=1" is none.
+    if (row == nullptr || (row->value.empty() && equals != std::string::npos)) {
       return usage("unknown option " + argument);
     }
+    // The value: after "=", or the next argument.
+    std::string value;
+    if (!row->value.empty()) {
+      if (equals != std::string::npos) {
+        value = argument.substr(equals + 1);
+      } else if (i + 1 < arguments.size()) {
+        value = arguments[++i];
+        taken.emplace_back(argument, value);
+      }
+    }
+    if (const std::optional<std::string> problem = row->take(line, value)) {
+      return usage(*problem);
+    }
+    // --help and --version end the reading.
+    if (line.action != CommandLine::Action::kMerge) return line;
   }
   if (line.options.layout.extrude > line.options.layout.padding) {
     return usage("--extrude " + std::to_string(line.options.layout.extrude) +

@@ -1,6 +1,9 @@
 #ifndef PLENKART_DRIVER_OPTIONS_H_
 #define PLENKART_DRIVER_OPTIONS_H_
 
+#include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,23 @@ struct CommandLine {
   /// Why the usage text is printed, for standard error.
   std::string problem;
 };
+
+/// One option: its name, the value it takes ("FILE", "N"; empty for none),
+/// what --help says of it (its lines apart by "\n"), and what it does to
+/// the command line given its value: why it cannot, where it cannot.
+struct OptionRow {
+  std::string name;
+  std::string value;
+  std::string help;
+  std::function<std::optional<std::string>(CommandLine& line,
+                                           const std::string& value)>
+      take;
+  std::string shown;  // as --help names it, where not as `name` ("-h, ...")
+};
+
+/// Every option the tool knows, in the order --help lists them; the
+/// outputs' own rows (`OutputKinds`) among them.
+std::span<const OptionRow> OptionTable();
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 

@@ -1,5 +1,7 @@
 // The options, the dependency file and --strict, run on the real binary.
 
+#include "driver/options.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -14,23 +16,6 @@
 #include "test_support/tga_fixture.h"
 
 namespace {
-
-// The options --help lists, each at the start of its lines.
-const char* const kOptions[] = {"--output-dir DIR",
-                                "--depfile FILE",
-                                "--strict",
-                                "--alpha",
-                                "--png",
-                                "--json FILE",
-                                "--pascal-arrays",
-                                "--padding N",
-                                "--extrude N",
-                                "--power-of-two",
-                                "--keep-unchanged",
-                                "--list-cels",
-                                "-h, --help",
-                                "--version",
-                                "--"};
 
 // The usage text, then every option with what it does, in lines of CR LF
 // that a console 80 columns wide shows whole.
@@ -51,15 +36,19 @@ TEST(Options, HelpListsEveryOption) {
     EXPECT_LE(line.size(), 79u) << line;
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
     if (line.rfind("  -", 0) == 0) {
-      ASSERT_LT(next, std::size(kOptions)) << line;
-      EXPECT_EQ(line.substr(2, std::string(kOptions[next]).size()),
-                kOptions[next]);
+      ASSERT_LT(next, OptionTable().size()) << line;
+      const OptionRow& row = OptionTable()[next];
+      const std::string label = !row.shown.empty() ? row.shown
+                                : row.value.empty()
+                                    ? row.name
+                                    : row.name + " " + row.value;
+      EXPECT_EQ(line.substr(2, label.size() + 1), label + " ");
       ++next;
     } else {
       EXPECT_EQ(line.substr(0, 20), std::string(20, ' ')) << line;
     }
   }
-  EXPECT_EQ(next, std::size(kOptions));
+  EXPECT_EQ(next, OptionTable().size());
   EXPECT_EQ(r.exit_status, 0);
 }
 

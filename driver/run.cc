@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <optional>
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr char kBanner[] = "Plenkart             v 1.0";
+constexpr char kBanner[] = "Plenkart             v " PLENKART_VERSION;
 
 void PrintUsage(std::ostream& out) {
   WriteLine(out, "Usage : Plenkart  [Input File]");
@@ -21,71 +22,25 @@ void PrintUsage(std::ostream& out) {
             "documentation");
 }
 
+// The options as the table gives them, each line of what they do from
+// the twentieth column on.
 void PrintOptions(std::ostream& out) {
   WriteLine(out, "");
   WriteLine(out, "Options:");
-  WriteLine(out,
-            "  --output-dir DIR  write the outputs into DIR, made when "
-            "missing, whatever");
-  WriteLine(out, "                    the merge file's $OUTPUTDIR says");
-  WriteLine(out,
-            "  --depfile FILE    also write FILE, a Make rule naming the "
-            "merge file and");
-  WriteLine(out,
-            "                    every cel as what the outputs are made from");
-  WriteLine(out,
-            "  --strict          fail on what the merge file's rules let "
-            "through: strip");
-  WriteLine(out,
-            "                    names Pascal refuses, constants declared "
-            "twice, strips");
-  WriteLine(out,
-            "                    without cels, tokens without \"$\", blanks "
-            "before \"$\"");
-  WriteLine(out,
-            "  --alpha           a 32-bit sheet with alpha, from TGA cels of "
-            "every common");
-  WriteLine(out,
-            "                    kind (RLE, greyscale, colour-mapped, 15 to "
-            "32 bits) and PNG");
-  WriteLine(out,
-            "  --png             the sheet as a PNG, RGB or with --alpha RGBA; "
-            "cels of");
-  WriteLine(out, "                    every common TGA kind and PNG");
-  WriteLine(out,
-            "  --json FILE       also write FILE, a JSON atlas of every "
-            "strip and cel, as");
-  WriteLine(out, "                    Phaser and PixiJS load it");
-  WriteLine(out,
-            "  --pascal-arrays   the include file also gives the sheet's size "
-            "and each");
-  WriteLine(out,
-            "                    strip's count of cels and array of their "
-            "rectangles");
-  WriteLine(out,
-            "  --padding N       N pixels (0 to 64) between cels, between "
-            "strips and round");
-  WriteLine(out, "                    the sheet, black or transparent");
-  WriteLine(out,
-            "  --extrude N       each cel's edge pixels repeated N times into "
-            "the padding");
-  WriteLine(out,
-            "  --power-of-two    the sheet's sides rounded up to powers of "
-            "two");
-  WriteLine(
-      out,
-      "  --keep-unchanged  leave the include file as it is, time and all, "
-      "where its");
-  WriteLine(out, "                    bytes would be the same");
-  WriteLine(out,
-            "  --list-cels       print the cels' names, one a line, loading "
-            "none; with");
-  WriteLine(out,
-            "                    --depfile write the dependency file alone "
-            "instead");
-  WriteLine(out, "  -h, --help        print this text");
-  WriteLine(out, "  --version         print the version line");
-  WriteLine(out, "  --                end the options");
+  for (const OptionRow& row : OptionTable()) {
+    std::string label = row.shown;
+    if (label.empty())
+      label = row.value.empty() ? row.name : row.name + " " + row.value;
+    std::string text = "  " + label;
+    text.resize(std::max<std::size_t>(text.size() + 1, 20), ' ');
+    for (std::size_t start = 0;;) {
+      const std::size_t end = row.help.find('\n', start);
+      WriteLine(out, text + row.help.substr(start, end - start));
+      if (end == std::string::npos) break;
+      text = std::string(20, ' ');
+      start = end + 1;
+    }
+  }
 }
 
 // "plenkart: sheet.mrg:4: art/nope.tga: No such file or directory".
@@ -149,7 +104,7 @@ ExitStatus ListCels(const CommandLine& command, std::ostream& out,
   try {
     merge = std::make_unique<TMerge>(command.options);
     merge->LoadMergeFile(merge_file);
-    if (command.options.dependency_file.empty()) {
+    if (command.options.NamedFile(FileRole::kDependencyFile).empty()) {
       for (const std::string& name : merge->ListedCels()) {
         WriteDataLine(out, name);
       }

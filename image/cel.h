@@ -11,6 +11,11 @@
 #include "platform/file_identity.h"
 #include "platform/file_range.h"
 
+/// The largest side of a sheet, which a TGA header stores in 16 bits, and
+/// so of a cel; and the largest power of two among such sides.
+inline constexpr std::int64_t kLargestSide = 65535;
+inline constexpr std::int64_t kLargestPowerOfTwoSide = 32768;
+
 /// The pixels a sheet is composed of, and so what a cel's rows are given
 /// as: 3 bytes (blue, green, red) or 4 (blue, green, red, alpha). Where a
 /// cel with alpha goes into a sheet without, it is put on black, as the

@@ -1,5 +1,13 @@
 #include "merge/constant_stems.h"
 
+std::string LongestConstant(std::string_view stem) {
+  std::string_view longest;
+  for (const RectangleQuantity& quantity : kRectangleQuantities) {
+    if (quantity.suffix.size() > longest.size()) longest = quantity.suffix;
+  }
+  return std::string(stem).append(longest);
+}
+
 bool GivesPascalIdentifiers(std::string_view name) {
   for (std::size_t i = 0; i < name.size(); ++i) {
     const char c = name[i];

@@ -7,14 +7,29 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "merge/rectangle.h"
+
 /// The characters of an identifier Free Pascal keeps; a longer one can be
 /// declared but never used.
 inline constexpr std::size_t kPascalIdentifierLength = 127;
 
-/// The longest of the four constants of `stem`: `stem` + "_HEIGHT".
-inline std::string LongestConstant(std::string_view stem) {
-  return std::string(stem) + "_HEIGHT";
-}
+/// A quantity of a rectangle: the suffix its constant's name ends with,
+/// the blanks after it that align the include file's "=" (each suffix and
+/// its blanks ten characters with "= "), and the field it names.
+struct RectangleQuantity {
+  std::string_view suffix;
+  std::string_view blanks;
+  std::int64_t Rectangle::*value;
+};
+inline constexpr RectangleQuantity kRectangleQuantities[] = {
+    {"_LEFT", "   ", &Rectangle::left},
+    {"_TOP", "    ", &Rectangle::top},
+    {"_WIDTH", "  ", &Rectangle::width},
+    {"_HEIGHT", " ", &Rectangle::height},
+};
+
+/// The longest of the four constants of `stem`.
+std::string LongestConstant(std::string_view stem);
 
 /// Whether the constants of a strip named `name` (`NAME_LEFT` and so on,
 /// upper-cased) are Pascal identifiers: letters, digits and "_" alone, not

@@ -22,15 +22,6 @@ std::optional<Parts> Split(std::string_view line) {
 
 }  // namespace
 
-std::optional<std::string> CelNameIn(std::string_view line) {
-  const std::optional<Parts> parts = Split(line);
-  if (!parts || parts->value.empty() || parts->token.size() != 4 ||
-      UpperCase(parts->token) != "$CEL") {
-    return std::nullopt;
-  }
-  return std::string(parts->value);
-}
-
 std::optional<Directive> ParseDirective(std::string_view line,
                                         int line_number) {
   const std::optional<Parts> parts = Split(line);

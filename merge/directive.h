@@ -16,8 +16,4 @@ struct Directive {
 /// is no directive; a "$" line without "=" or with another token fails.
 std::optional<Directive> ParseDirective(std::string_view line, int line_number);
 
-/// The file a "$CEL = name" line names; none for any other line, a failing
-/// one included. For looking at lines the run has not reached.
-std::optional<std::string> CelNameIn(std::string_view line);
-
 #endif  // PLENKART_MERGE_DIRECTIVE_H_

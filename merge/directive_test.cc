@@ -63,21 +63,4 @@ TEST(ParseDirective, FailsWithTheLineNumber) {
   }
 }
 
-// The read-ahead's look at lines the run has not reached: a cel's name, and
-// nothing for any other line, a failing one included.
-TEST(CelNameIn, NamesOnlyCelLines) {
-  const struct {
-    const char* line;
-    std::optional<std::string> name;
-  } cases[] = {
-      {"$CEL = a b.tga ", "a b.tga"},  {"$cel=x", "x"},
-      {"$CEL =", std::nullopt},        {"$STRIP = a", std::nullopt},
-      {"$CEL a.tga", std::nullopt},    {"$CELS = a.tga", std::nullopt},
-      {" $CEL = a.tga", std::nullopt}, {"; $CEL = a.tga", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(CelNameIn(c.line), c.name) << c.line;
-  }
-}
-
 }  // namespace

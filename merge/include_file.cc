@@ -1,6 +1,8 @@
 #include "merge/include_file.h"
 
 #include "merge/ansi_text.h"
+#include "merge/constant_stems.h"
+#include "merge/pascal_arrays.h"
 
 namespace {
 
@@ -15,29 +17,29 @@ std::string RectangleConstants(std::string_view identifier,
   // the same line as upper-casing all three together.
   const std::string name = UpperCase(identifier);
   std::string text;
-  auto line = [&](const char* suffix, std::int64_t value) {
-    text += kIndent;
-    text += name;
-    text += suffix;
-    text += std::to_string(value);
-    text += ";";
-    text += kLineEnd;
-  };
-  line("_LEFT   = ", rectangle.left);
-  line("_TOP    = ", rectangle.top);
-  line("_WIDTH  = ", rectangle.width);
-  line("_HEIGHT = ", rectangle.height);
+  for (const RectangleQuantity& quantity : kRectangleQuantities) {
+    text.append(kIndent)
+        .append(name)
+        .append(quantity.suffix)
+        .append(quantity.blanks)
+        .append("= ")
+        .append(std::to_string(rectangle.*quantity.value))
+        .append(";")
+        .append(kLineEnd);
+  }
   return text;
 }
 
-IncludeFile::IncludeFile(const std::string& path)
-    : file_(path), text_(std::string("Const") + kLineEnd) {}
-
-void IncludeFile::Add(std::string_view identifier, const Rectangle& rectangle) {
-  text_ += RectangleConstants(identifier, rectangle);
-}
-
-void IncludeFile::Write() {
-  file_.Write(text_.data(), text_.size());
-  text_ = std::string();
+std::string IncludeFileText(const SheetRecord& sheet, const std::string&) {
+  std::string text = std::string("Const") + kLineEnd;
+  for (const PlacedStrip& strip : sheet.layout.strips) {
+    const std::string& name = strip.strip->Name();
+    text += RectangleConstants(name, strip.area);
+    int cel_number = 0;
+    for (const PlacedCel& cel : strip.cels) {
+      text += RectangleConstants(CelStem(name, cel_number++), cel.area);
+    }
+  }
+  if (sheet.pascal_arrays) text += PascalArrays(sheet.layout, sheet.base_name);
+  return text;
 }

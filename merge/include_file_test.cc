@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support/temp_dir.h"
+#include "merge/strip.h"
 
 namespace {
 
@@ -19,18 +19,16 @@ TEST(RectangleConstants, FourAlignedUpperCaseLines) {
             "     HERO WALK-\xe9_HEIGHT = 0;\r\n");
 }
 
-TEST(IncludeFile, WritesConstThenEveryRectangleOnCommit) {
-  TempDir dir;
-  dir.Write("HERO.INC", "earlier");
-  {
-    IncludeFile file(dir.Path("HERO.INC"));
-    file.Add("fx", {0, 48, 8, 8});
-    file.Add("fx_CEL_0", {0, 48, 8, 8});
-    file.Write();
-    EXPECT_EQ(dir.Read("HERO.INC"), "earlier");
-    OutputFile::CommitTogether({&file.File()});
-  }
-  EXPECT_EQ(dir.Read("HERO.INC"),
+// "Const", then each strip's four constants and its cels' in turn; a sheet
+// of no strip declares nothing more.
+TEST(IncludeFileText, ConstThenEveryRectangle) {
+  const TStrip fx("fx");
+  Layout layout;
+  layout.width = 8;
+  layout.height = 56;
+  layout.strips.push_back(
+      {&fx, {0, 48, 8, 8}, 48, 56, {PlacedCel{nullptr, {0, 48, 8, 8}, {}}}});
+  EXPECT_EQ(IncludeFileText({layout, "hero", "hero.TGA"}, "hero.INC"),
             "Const\r\n"
             "     FX_LEFT   = 0;\r\n"
             "     FX_TOP    = 48;\r\n"
@@ -40,13 +38,8 @@ TEST(IncludeFile, WritesConstThenEveryRectangleOnCommit) {
             "     FX_CEL_0_TOP    = 48;\r\n"
             "     FX_CEL_0_WIDTH  = 8;\r\n"
             "     FX_CEL_0_HEIGHT = 8;\r\n");
-  {
-    IncludeFile file(dir.Path("EMPTY.INC"));
-    file.Write();
-    OutputFile::CommitTogether({&file.File()});
-  }
-  EXPECT_EQ(dir.Read("EMPTY.INC"), "Const\r\n");
-  EXPECT_EQ(dir.ListNames(), "EMPTY.INC HERO.INC");
+  EXPECT_EQ(IncludeFileText({Layout{}, "empty", "empty.TGA"}, "empty.INC"),
+            "Const\r\n");
 }
 
 }  // namespace

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr char kVersion[] = "1.0";
-
 std::string Text(const std::string& name) {
   return TextInUtf8(name).value_or(name);
 }
@@ -107,8 +105,12 @@ std::string ImageNameFrom(const std::string& atlas, const std::string& image) {
   return name;
 }
 
-std::string JsonAtlasText(const Layout& layout, const AtlasSheet& sheet) {
-  // Each strip's key, its name as written, made unique.
+namespace {
+
+constexpr char kVersion[] = PLENKART_VERSION;
+
+// Each strip's key: its name as written, made unique.
+std::vector<std::string> StripKeys(const Layout& layout) {
   std::vector<std::string> keys;
   std::set<std::string> taken;
   for (const PlacedStrip& strip : layout.strips) {
@@ -119,6 +121,34 @@ std::string JsonAtlasText(const Layout& layout, const AtlasSheet& sheet) {
     }
     keys.push_back(key);
   }
+  return keys;
+}
+
+// A frame's fields beside its name, as both forms give them.
+std::string FrameFields(const PlacedCel& placed) {
+  const Rectangle area = placed.area;
+  const Rectangle own{0, 0, area.width, area.height};
+  return "\"frame\": " + Rect(area) +
+         ", \"rotated\": false, \"trimmed\": false, "
+         "\"spriteSourceSize\": " +
+         Rect(own) + ", \"sourceSize\": " + Rect(own, false);
+}
+
+std::string Meta(const SheetRecord& sheet, const std::string& file) {
+  return "\"meta\": {\"app\": \"plenkart\", \"version\": \"" +
+         std::string(kVersion) +
+         "\", \"image\": " + JsonString(ImageNameFrom(file, sheet.image)) +
+         ", \"format\": \"" + (sheet.alpha ? "RGBA8888" : "RGB888") +
+         "\", \"size\": " +
+         Rect({0, 0, sheet.layout.width, sheet.layout.height}, false) +
+         ", \"scale\": \"1\"}";
+}
+
+}  // namespace
+
+std::string JsonAtlasText(const SheetRecord& sheet, const std::string& file) {
+  const Layout& layout = sheet.layout;
+  const std::vector<std::string> keys = StripKeys(layout);
   const auto frame_key = [&](std::size_t s, std::size_t c) {
     return keys[s] + "_" + std::to_string(c);
   };
@@ -128,15 +158,9 @@ std::string JsonAtlasText(const Layout& layout, const AtlasSheet& sheet) {
     std::string list;
     for (std::size_t c = 0; c < strip.cels.size(); ++c) {
       const PlacedCel& placed = strip.cels[c];
-      const Rectangle area = placed.area;
-      const Rectangle own{0, 0, area.width, area.height};
       if (!frames.empty()) frames += ",\n";
-      frames += "    " + JsonString(frame_key(s, c)) +
-                ": {\"frame\": " + Rect(area) +
-                ", \"rotated\": false, \"trimmed\": false, "
-                "\"spriteSourceSize\": " +
-                Rect(own) + ", \"sourceSize\": " + Rect(own, false) +
-                ", \"strip\": " + JsonString(keys[s]) +
+      frames += "    " + JsonString(frame_key(s, c)) + ": {" +
+                FrameFields(placed) + ", \"strip\": " + JsonString(keys[s]) +
                 ", \"cel\": " + std::to_string(c) +
                 ", \"file\": " + JsonString(Text(placed.cel->FileName())) + "}";
       if (!list.empty()) list += ", ";
@@ -154,10 +178,25 @@ std::string JsonAtlasText(const Layout& layout, const AtlasSheet& sheet) {
     return text.empty() ? std::string() : "\n" + text + "\n  ";
   };
   return "{\n  \"frames\": {" + block(frames) + "},\n  \"animations\": {" +
-         block(animations) + "},\n  \"strips\": [" + block(strips) +
-         "],\n  \"meta\": {\"app\": \"plenkart\", \"version\": \"" + kVersion +
-         "\", \"image\": " + JsonString(sheet.image) + ", \"format\": \"" +
-         (sheet.alpha ? "RGBA8888" : "RGB888") +
-         "\", \"size\": " + Rect({0, 0, sheet.width, sheet.height}, false) +
-         ", \"scale\": \"1\"}\n}\n";
+         block(animations) + "},\n  \"strips\": [" + block(strips) + "],\n  " +
+         Meta(sheet, file) + "\n}\n";
+}
+
+std::string JsonArrayAtlasText(const SheetRecord& sheet,
+                               const std::string& file) {
+  const Layout& layout = sheet.layout;
+  const std::vector<std::string> keys = StripKeys(layout);
+  std::string frames;
+  for (std::size_t s = 0; s < layout.strips.size(); ++s) {
+    const PlacedStrip& strip = layout.strips[s];
+    for (std::size_t c = 0; c < strip.cels.size(); ++c) {
+      if (!frames.empty()) frames += ",\n";
+      frames += "    {\"filename\": " +
+                JsonString(keys[s] + "_" + std::to_string(c)) + ", " +
+                FrameFields(strip.cels[c]) + "}";
+    }
+  }
+  return "{\n  \"frames\": [" +
+         (frames.empty() ? std::string() : "\n" + frames + "\n  ") + "],\n  " +
+         Meta(sheet, file) + "\n}\n";
 }

@@ -6,28 +6,29 @@
 #include <string_view>
 
 #include "merge/layout.h"
+#include "merge/sheet_record.h"
 
-/// What the atlas says of its sheet.
-struct AtlasSheet {
-  std::string image;  // its name as written beside the atlas
-  std::int64_t width = 0;
-  std::int64_t height = 0;
-  bool alpha = false;
-};
-
-/// The JSON atlas of `layout`, in the "JSON hash" form sprite packers write
-/// and Phaser and PixiJS load: `frames`, one per cel, keyed by the strip's
-/// name as written, "_" and the cel's number from 0 ("Walk_1", so that an
-/// engine's helpers find a strip's frames by prefix and number), each with
-/// its `frame`, `rotated` and `trimmed` (false), `spriteSourceSize` and
-/// `sourceSize`, and beside them its strip, number and file; `animations`,
-/// each strip's frames in order; `strips`, each strip's name, rectangle and
-/// frames; `meta` with the image, its format and size, the scale, the tool
+/// The JSON atlas of the sheet, in the "JSON hash" form sprite packers
+/// write and Phaser and PixiJS load: `frames`, one per cel, keyed by the
+/// strip's name as written, "_" and the cel's number from 0 ("Walk_1", so
+/// that an engine's helpers find a strip's frames by prefix and number),
+/// each with its `frame`, `rotated` and `trimmed` (false),
+/// `spriteSourceSize` and `sourceSize`, and beside them its strip, number
+/// and file; `animations`, each strip's frames in order; `strips`, each
+/// strip's name, rectangle and frames; `meta` with the image as named from
+/// the atlas's folder (`file`'s), its format and size, the scale, the tool
 /// and its version. A strip named like an earlier one is keyed with "#2",
 /// "#3" and so on after its name, so that every key stands once. Names are
 /// text in UTF-8 (as `TextInUtf8` gives it), escaped as JSON wants; numbers
 /// are integers.
-std::string JsonAtlasText(const Layout& layout, const AtlasSheet& sheet);
+std::string JsonAtlasText(const SheetRecord& sheet, const std::string& file);
+
+/// The same frames in the "JSON array" form that melonJS, kaplay and
+/// Phaser load: `frames` a list in merge-file order, each with its
+/// `filename` (the hash form's key), `frame`, `rotated`, `trimmed`,
+/// `spriteSourceSize` and `sourceSize`; the same `meta`.
+std::string JsonArrayAtlasText(const SheetRecord& sheet,
+                               const std::string& file);
 
 /// `text`, UTF-8, as a JSON string: quoted, with the quote, the backslash
 /// and every control character escaped.

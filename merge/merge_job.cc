@@ -6,21 +6,17 @@
 #include "image/cel_loader.h"
 #include "image/png/png_writer.h"
 #include "image/tga/tga_sheet_writer.h"
-#include "merge/ansi_text.h"
-#include "merge/include_file.h"
-#include "merge/json_atlas.h"
 #include "merge/load_read_ahead.h"
 #include "merge/merge_file_text.h"
 #include "merge/missing_cel_hint.h"
 #include "merge/output_names.h"
-#include "merge/pascal_arrays.h"
 #include "merge/sheet_composer.h"
+#include "merge/strict_checks.h"
 #include "platform/failure.h"
 #include "platform/file_error.h"
 #include "platform/input_file.h"
 #include "platform/job_pool.h"
 #include "platform/path.h"
-#include "platform/text_lines.h"
 
 namespace {
 
@@ -41,83 +37,6 @@ std::unique_ptr<OutputFile> WriteNamedOutput(const std::string& name,
                              std::string reason, std::string file = "") {
   throw Failure(what + "  Line " + std::to_string(line_number), std::move(file),
                 std::move(reason));
-}
-
-// The first word of `line` when it is one of the tokens written without its
-// "$" and followed by "=", as in "CEL = coin.tga": a comment by the rules.
-std::optional<std::string> TokenWithoutDollar(std::string_view line) {
-  const std::string_view rest = Trim(line);
-  const std::size_t equals = rest.find('=');
-  if (equals == std::string_view::npos) return std::nullopt;
-  const std::string word = UpperCase(Trim(rest.substr(0, equals)));
-  if (word == "CEL" || word == "STRIP" || word == "OUTPUTDIR") return word;
-  return std::nullopt;
-}
-
-// Characters that show as a blank, or as nothing, and are no ASCII blank:
-// Unicode's spaces (class Zs) and line and paragraph separators, the soft
-// hyphen, the Mongolian vowel separator, the zero-width characters and the
-// byte-order mark.
-constexpr char32_t kInvisible[] = {
-    0x00A0, 0x00AD, 0x1680, 0x180E, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004,
-    0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x200B, 0x200C, 0x200D,
-    0x2028, 0x2029, 0x202F, 0x205F, 0x2060, 0x3000, 0xFEFF};
-
-// The character at the start of `text` when it is one of those, in UTF-8,
-// or the no-break space or soft hyphen byte of Windows-1252: its length in
-// bytes and its code point. None otherwise.
-std::optional<std::pair<std::size_t, char32_t>> InvisibleAt(
-    std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  const auto byte = [&](std::size_t i) {
-    return static_cast<unsigned char>(text[i]);
-  };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  char32_t code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, code = lead & 0x0F;
-  }
-  bool decoded = length > 0 && text.size() >= length;
-  for (std::size_t i = 1; decoded && i < length; ++i) {
-    decoded = (byte(i) & 0xC0) == 0x80;
-    code = code << 6 | (byte(i) & 0x3F);
-  }
-  if (!decoded) {
-    if (lead != 0xA0 && lead != 0xAD) return std::nullopt;
-    length = 1, code = lead;
-  }
-  if (std::find(std::begin(kInvisible), std::end(kInvisible), code) ==
-      std::end(kInvisible)) {
-    return std::nullopt;
-  }
-  return std::pair{length, code};
-}
-
-// The first such character of `line` when it is a "$" line behind them
-// (and blanks): what "cat a.mrg b.mrg" makes of a file that begins with a
-// byte-order mark, or an ideographic space typed before a token.
-std::optional<char32_t> InvisibleBeforeToken(std::string_view line) {
-  std::optional<char32_t> first;
-  for (;;) {
-    line = Trim(line);
-    const auto invisible = InvisibleAt(line);
-    if (!invisible) break;
-    if (!first) first = invisible->second;
-    line.remove_prefix(invisible->first);
-  }
-  if (line.empty() || line.front() != '$') return std::nullopt;
-  return first;
-}
-
-// "U+3000".
-std::string CodePointName(char32_t code) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string name = "U+";
-  for (int shift = 12; shift >= 0; shift -= 4) name += kHex[code >> shift & 15];
-  return name;
 }
 
 SheetPixels PixelsFor(const MergeOptions& options) {
@@ -159,6 +78,14 @@ std::size_t DeflateHelpers() {
 
 }  // namespace
 
+const std::string& MergeOptions::NamedFile(FileRole role) const {
+  static const std::string kNone;
+  for (const auto& [named, file] : named_files) {
+    if (named == role) return file;
+  }
+  return kNone;
+}
+
 TMerge::TMerge(MergeOptions options)
     : options_(std::move(options)),
       output_dir_(WithTrailingSeparator(CurrentDirectory())),
@@ -180,101 +107,99 @@ void TMerge::LoadMergeFile(const std::string& file_name) {
     files_.AddMergeFile(file_name, file.Identity());
     bytes = file.ReadToEnd();
   }
-  if (!options_.dependency_file.empty()) {
-    files_.AddNamedOutput(FileRole::kDependencyFile, options_.dependency_file,
-                          "--depfile");
-  }
-  if (!options_.json_file.empty()) {
-    files_.AddNamedOutput(FileRole::kAtlas, options_.json_file, "--json");
+  // In the order of the commit, the dependency file first.
+  for (const OutputKind* kind : OutputsInCommitOrder()) {
+    const std::string& file = options_.NamedFile(kind->role);
+    if (!file.empty()) {
+      files_.AddNamedOutput(kind->role, file, std::string(kind->option));
+    }
   }
   files_.CheckAgainstMergeFile();
-  if (!options_.dependency_file.empty()) {
-    dependency_names_ =
-        std::make_unique<DependencyNames>(options_.dependency_file);
+  const std::string& dependency_file =
+      options_.NamedFile(FileRole::kDependencyFile);
+  if (!dependency_file.empty()) {
+    dependency_names_ = std::make_unique<DependencyNames>(dependency_file);
     CheckDependencyName(file_name, NameRole::kPrerequisite, std::nullopt);
   }
-  const std::string text = MergeFileText(std::move(bytes));
-  text_is_utf8_ = TextIsUtf8(text);
-  const std::vector<std::string_view> lines = SplitTextLines(text);
-  // Listing the cels opens none.
-  std::optional<LoadReadAhead> ahead;
-  if (!options_.list_cels) ahead.emplace(lines);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    line_ = static_cast<int>(i) + 1;
-    ProcessLine(lines[i], line_);
-    if (ahead) ahead->Passed(i);
+  text_ = MergeFileText(std::move(bytes));
+  description_ = DescribeMergeFile(text_);
+  // --output-dir decides where the outputs go.
+  if (options_.output_dir.empty() && description_.output_dir_line > 0) {
+    output_dir_ = description_.output_dir;
+    output_dir_shown_ = description_.output_dir_written;
   }
-  line_ = 0;
   // What --strict checks is the merge's: a listing leaves it to the run.
   if (options_.strict && !options_.list_cels) {
-    if (strips_.empty()) {
-      throw Failure("Merge file without a $STRIP token !", "",
-                    "no $STRIP line: the include file would declare nothing");
-    }
-    CheckStripHasCels();
-    const std::string sheet = SheetSizeStem(base_name_) + "_X";
-    if (options_.pascal_arrays && sheet.size() > kPascalIdentifierLength) {
-      throw Failure(
-          "Constant " + sheet + " is longer than " +
-              std::to_string(kPascalIdentifierLength) + " characters !",
-          "",
-          "the merge file's name gives the constant " + sheet + " of " +
-              std::to_string(sheet.size()) +
-              " characters, where Free Pascal keeps " +
-              std::to_string(kPascalIdentifierLength) + ": use a shorter name");
-    }
+    CheckStrictly(description_, base_name_, options_.pascal_arrays, line_);
   }
+  CheckNames();
+  LoadCels();
 }
 
-void TMerge::ProcessLine(std::string_view line, int line_number) {
-  const std::optional<Directive> directive = ParseDirective(line, line_number);
-  if (options_.strict && !options_.list_cels) {
-    CheckStrictly(line, line_number, directive);
+void TMerge::CheckNames() {
+  for (const auto& [role, file] : options_.named_files) {
+    const OutputKind& kind = OutputKindOf(role);
+    if (kind.why_not == nullptr) continue;
+    const auto check = [&](const std::string& name, NameKind name_kind,
+                           const std::string& what, int line) {
+      const std::optional<std::string> why =
+          kind.why_not(name, name_kind, file);
+      if (!why) return;
+      line_ = line;
+      FailAtLine(what + " " + std::string(kind.refusal) + " !", line,
+                 *why + ", or leave out " + std::string(kind.option), name);
+    };
+    for (const MergeDescription::Strip& strip : description_.strips) {
+      if (description_.failure && strip.line > description_.failure_line) break;
+      check(strip.name, NameKind::kStrip, "Strip name \"" + strip.name + "\"",
+            strip.line);
+      for (const MergeDescription::Cel& cel : strip.cels) {
+        check(cel.name, NameKind::kCel, cel.name, cel.line);
+      }
+    }
   }
-  if (!directive) return;
-  switch (directive->token) {
-    case Directive::Token::kOutputDir:
-      if (directive->value.empty()) {
-        FailAtLine("$OUTPUTDIR token without a directory !", line_number,
-                   "an $OUTPUTDIR line without a directory");
-      }
-      // --output-dir decides where the outputs go.
-      if (!options_.output_dir.empty()) break;
-      output_dir_ = WithTrailingSeparator(
-          NameAsTheFileReads(directive->value, text_is_utf8_));
-      output_dir_shown_ = WithTrailingSeparator(directive->value);
-      output_dir_line_ = line_number;
-      break;
-    case Directive::Token::kStrip:
-      CheckJsonName(directive->value, "Strip name \"" + directive->value + "\"",
-                    line_number);
-      strips_.push_back(std::make_unique<TStrip>(directive->value));
-      strip_line_ = line_number;
-      break;
-    case Directive::Token::kCel:
-      if (strips_.empty()) {
-        FailAtLine("$CEL token before $STRIP token !", line_number,
-                   "a $CEL line before the first $STRIP line: a cel belongs "
-                   "to the strip above it");
-      }
-      if (directive->value.empty()) {
-        FailAtLine("$CEL token without a file name !", line_number,
-                   "a $CEL line without a file name");
-      }
-      AddCel(NameAsTheFileReads(directive->value, text_is_utf8_), line_number);
-      break;
+  if (!dependency_names_) return;
+  for (const MergeDescription::Cel* cel : description_.Cels()) {
+    line_ = cel->line;
+    CheckDependencyName(cel->name, NameRole::kPrerequisite, cel->line);
   }
+  line_ = 0;
 }
 
-void TMerge::AddCel(const std::string& name, int line_number) {
+void TMerge::LoadCels() {
+  std::vector<std::string_view> names;
+  for (const MergeDescription::Cel* cel : description_.Cels()) {
+    names.push_back(cel->name);
+  }
+  // Listing the cels opens none.
+  std::optional<LoadReadAhead> ahead;
+  if (!options_.list_cels) ahead.emplace(names);
+  std::size_t loaded = 0;
+  if (ahead) ahead->Passed(0);
+  for (const MergeDescription::Strip& strip : description_.strips) {
+    line_ = strip.line;
+    strips_.push_back(std::make_unique<TStrip>(strip.name));
+    for (const MergeDescription::Cel& cel : strip.cels) {
+      line_ = cel.line;
+      AddCel(cel);
+      if (ahead) ahead->Passed(++loaded);
+    }
+  }
+  if (description_.failure) {
+    line_ = description_.failure_line;
+    throw *description_.failure;
+  }
+  line_ = 0;
+}
+
+void TMerge::AddCel(const MergeDescription::Cel& described) {
+  const std::string& name = described.name;
   if (options_.list_cels) {
     // Known by the file the name names now, should an output take its
     // place.
-    files_.AddCel(name, line_number, ExistingFileId(name).value_or(FileId{}));
+    files_.AddCel(name, described.line,
+                  ExistingFileId(name).value_or(FileId{}));
     files_.CheckAgainstLastCel();
-    if (dependency_names_) {
-      CheckDependencyName(name, NameRole::kPrerequisite, line_number);
-    }
     return;
   }
   std::unique_ptr<Cel> cel;
@@ -291,15 +216,11 @@ void TMerge::AddCel(const std::string& name, int line_number) {
     }
     throw;
   }
-  CheckJsonName(name, name, line_number);
   if (!alpha_dropped_ && !options_.alpha && cel->HasAlpha()) {
-    alpha_dropped_.emplace(name, line_number);
+    alpha_dropped_.emplace(name, described.line);
   }
-  files_.AddCel(name, line_number, cel->Identity());
+  files_.AddCel(name, described.line, cel->Identity());
   files_.CheckAgainstLastCel();
-  if (dependency_names_) {
-    CheckDependencyName(name, NameRole::kPrerequisite, line_number);
-  }
   strips_.back()->AddTGA(std::move(cel));
 }
 
@@ -316,90 +237,10 @@ void TMerge::CheckDependencyName(const std::string& name, NameRole role,
   throw Failure(what, name, reason);
 }
 
-// Runs before the line takes effect, so that nothing is built from a line
-// that fails here.
-void TMerge::CheckStrictly(std::string_view line, int line_number,
-                           const std::optional<Directive>& directive) {
-  if (!directive) {
-    const std::string_view rest = Trim(line);
-    if (!rest.empty() && rest.front() == '$' && rest.size() < line.size()) {
-      FailAtLine("Blanks before the $ of a token !", line_number,
-                 "blanks before \"$\": without --strict the line is ignored");
-    }
-    if (const std::optional<char32_t> invisible = InvisibleBeforeToken(line)) {
-      FailAtLine("Invisible characters before the $ of a token !", line_number,
-                 "a character that shows as a blank or as nothing (" +
-                     CodePointName(*invisible) +
-                     ") before \"$\": without --strict the line is a "
-                     "comment");
-    }
-    if (const std::optional<std::string> token = TokenWithoutDollar(line)) {
-      FailAtLine("Token " + *token + " without its $ !", line_number,
-                 "a line that does not begin with \"$\" is a comment: write "
-                 "$" +
-                     *token);
-    }
-    return;
-  }
-  std::string stem;
-  std::string what;
-  if (directive->token == Directive::Token::kStrip) {
-    if (!strips_.empty()) CheckStripHasCels();
-    if (!GivesPascalIdentifiers(directive->value)) {
-      FailAtLine("Strip name \"" + directive->value +
-                     "\" is not a Pascal identifier !",
-                 line_number,
-                 "strip name \"" + directive->value + "\" gives the constant " +
-                     UpperCase(directive->value) +
-                     "_LEFT, which Pascal refuses: use letters, digits and "
-                     "\"_\", not a digit first");
-    }
-    stem = UpperCase(directive->value);
-    what = "strip \"" + directive->value + "\"";
-  } else if (directive->token == Directive::Token::kCel && !strips_.empty()) {
-    const TStrip& strip = *strips_.back();
-    stem = UpperCase(CelStem(strip.Name(), strip.StripImages().size()));
-    what = "this cel";
-  } else {
-    return;
-  }
-  const std::string longest = LongestConstant(stem);
-  if (longest.size() > kPascalIdentifierLength) {
-    FailAtLine("Constant " + longest + " is longer than " +
-                   std::to_string(kPascalIdentifierLength) + " characters !",
-               line_number,
-               what + " gives the constant " + longest + " of " +
-                   std::to_string(longest.size()) +
-                   " characters, where Free Pascal keeps " +
-                   std::to_string(kPascalIdentifierLength) +
-                   ": use a shorter strip name");
-  }
-  if (const std::optional<int> first = stems_.Claim(stem, line_number)) {
-    FailAtLine("Constant " + stem + "_LEFT declared twice (first by line " +
-                   std::to_string(*first) + ") !",
-               line_number,
-               what + " gives the constants " + stem +
-                   "_LEFT, _TOP, _WIDTH and _HEIGHT, which line " +
-                   std::to_string(*first) + " gave already");
-  }
-}
-
-// A strip without cels is 0 x 0: its constants name nothing, and a merge
-// file of such strips writes an empty image.
-void TMerge::CheckStripHasCels() {
-  const TStrip& strip = *strips_.back();
-  if (!strip.StripImages().empty()) return;
-  line_ = strip_line_;  // the line the failure is about
-  FailAtLine("Strip \"" + strip.Name() + "\" without a $CEL token !",
-             strip_line_,
-             "strip \"" + strip.Name() +
-                 "\" has no $CEL line under it: it would be 0 x 0 pixels");
-}
-
 void TMerge::DoMerge() {
   Layout layout = LayOut(strips_, options_.layout);
   const std::int64_t limit =
-      options_.layout.power_of_two ? kMaxPowerOfTwoSide : kMaxMergedSide;
+      options_.layout.power_of_two ? kLargestPowerOfTwoSide : kLargestSide;
   if (layout.width > limit || layout.height > limit) {
     const std::string size =
         std::to_string(layout.width) + " x " + std::to_string(layout.height);
@@ -424,37 +265,42 @@ void TMerge::DoMerge() {
                       " pixels, where a PNG is at least 1 x 1");
   }
   NameOutputs();
-  const std::string image_name = ImageName();
-  const std::string include_name = OutputStem() + ".INC";
-  auto include_file = std::make_unique<IncludeFile>(include_name);
-  for (const PlacedStrip& strip : layout.strips) {
-    const std::string& name = strip.strip->Name();
-    include_file->Add(name, strip.area);
-    int cel_number = 0;
-    for (const PlacedCel& cel : strip.cels) {
-      include_file->Add(CelStem(name, cel_number++), cel.area);
+  const SheetRecord sheet{layout, base_name_, ImageName(), options_.alpha,
+                          options_.pascal_arrays};
+  // Each in its place in the table, the include file first, as the run
+  // always wrote it; the dependency file last, naming them all.
+  std::vector<std::pair<FileRole, std::unique_ptr<OutputFile>>> written;
+  for (const OutputKind& kind : OutputKinds()) {
+    if (kind.text == nullptr) continue;
+    const std::string file = kind.role == FileRole::kIncludeFile
+                                 ? OutputStem() + ".INC"
+                                 : options_.NamedFile(kind.role);
+    if (file.empty()) continue;
+    if (kind.why_not != nullptr) {
+      const std::string image = sheet.image;
+      if (const std::optional<std::string> why =
+              kind.why_not(image, NameKind::kImage, file)) {
+        throw Failure("Image " + image + " " + std::string(kind.refusal) + " !",
+                      image,
+                      *why + ", or leave out " + std::string(kind.option));
+      }
     }
+    const std::string text = kind.text(sheet, file);
+    std::unique_ptr<OutputFile> output;
+    if (kind.role == FileRole::kIncludeFile) {
+      output = std::make_unique<OutputFile>(file);
+      output->Write(text.data(), text.size());
+    } else {
+      output = WriteNamedOutput(file, text);
+      files_.SetTarget(kind.role, output->Target());
+    }
+    written.emplace_back(kind.role, std::move(output));
   }
-  if (options_.pascal_arrays) {
-    include_file->AddText(PascalArrays(layout, base_name_));
+  if (auto dependency_file = WriteDependencyFile()) {
+    files_.SetTarget(FileRole::kDependencyFile, dependency_file->Target());
+    written.emplace_back(FileRole::kDependencyFile, std::move(dependency_file));
   }
-  include_file->Write();
-  std::unique_ptr<OutputFile> atlas_file;
-  if (!options_.json_file.empty()) {
-    const std::string image = ImageNameFrom(options_.json_file, image_name);
-    CheckJsonName(image, "Image " + image_name, 0);
-    const std::string text = JsonAtlasText(
-        layout, {image, layout.width, layout.height, options_.alpha});
-    atlas_file = WriteNamedOutput(options_.json_file, text);
-    files_.SetTarget(FileRole::kAtlas, atlas_file->Target());
-  }
-  auto dependency_file = WriteDependencyFile();
-  include_file_ = std::move(include_file);
-  dependency_file_ = std::move(dependency_file);
-  atlas_file_ = std::move(atlas_file);
-  if (dependency_file_) {
-    files_.SetTarget(FileRole::kDependencyFile, dependency_file_->Target());
-  }
+  written_ = std::move(written);
   merged_header_ =
       TopFirstHeader(static_cast<std::uint16_t>(layout.width),
                      static_cast<std::uint16_t>(layout.height), options_.alpha);
@@ -462,7 +308,7 @@ void TMerge::DoMerge() {
 }
 
 void TMerge::NameOutputs() {
-  NameOrigin folder{"", "", output_dir_line_};
+  NameOrigin folder{"", "", description_.output_dir_line};
   if (!options_.output_dir.empty()) {
     folder = {"--output-dir", options_.output_dir, 0};
   }
@@ -476,21 +322,19 @@ void TMerge::NameOutputs() {
       CheckDependencyName(target, NameRole::kOutput, std::nullopt);
     }
   }
-  for (const std::string* named :
-       {&options_.dependency_file, &options_.json_file}) {
-    if (named->empty() ||
-        (!options_.output_dir.empty() &&
-         IsMadeWith(DirectoryPrefix(*named), options_.output_dir))) {
+  for (const auto& [role, named] : options_.named_files) {
+    if (!options_.output_dir.empty() &&
+        IsMadeWith(DirectoryPrefix(named), options_.output_dir)) {
       continue;
     }
-    FailWhereFolderIsMissing(*named);
+    FailWhereFolderIsMissing(named);
   }
   if (options_.output_dir.empty()) {
     try {
       FailWhereFolderIsMissing(output_dir_);
     } catch (const Failure& e) {
       // The folder $OUTPUTDIR names, which the option would make.
-      if (output_dir_line_ == 0) throw;
+      if (description_.output_dir_line == 0) throw;
       throw Failure(e.what(), include_name,
                     e.Reason() + " (the folder " + output_dir_shown_ +
                         " that $OUTPUTDIR names does not exist: make it, or "
@@ -524,12 +368,12 @@ std::unique_ptr<OutputFile> TMerge::WriteDependencyFile() const {
   for (const std::string& input : files_.Prerequisites()) {
     prerequisites.push_back(names(input));
   }
-  return WriteNamedOutput(options_.dependency_file,
+  return WriteNamedOutput(options_.NamedFile(FileRole::kDependencyFile),
                           DependencyRules(targets, prerequisites));
 }
 
 std::vector<std::string> TMerge::ListedCels() const {
-  const DependencyNames names(options_.dependency_file);
+  const DependencyNames names(options_.NamedFile(FileRole::kDependencyFile));
   std::vector<std::string> listed;
   const std::vector<std::string> inputs = files_.Prerequisites();
   for (auto input = inputs.begin() + 1; input != inputs.end(); ++input) {
@@ -548,24 +392,19 @@ std::vector<std::string> TMerge::ListedCels() const {
 
 void TMerge::SaveDependencyFile() {
   NameOutputs();
-  dependency_file_ = WriteDependencyFile();
-  if (dependency_file_) {
-    files_.SetTarget(FileRole::kDependencyFile, dependency_file_->Target());
+  auto dependency_file = WriteDependencyFile();
+  if (dependency_file) {
+    files_.SetTarget(FileRole::kDependencyFile, dependency_file->Target());
   }
-  OutputFile::CommitTogether({{dependency_file_.get(), CommitPart::kRecord}});
+  OutputFile::CommitTogether({{dependency_file.get(), CommitPart::kRecord}});
   made_folders_.Keep();
-  dependency_file_.reset();
 }
 
-void TMerge::CheckJsonName(const std::string& text, const std::string& what,
-                           int line) const {
-  if (options_.json_file.empty() || TextInUtf8(text)) return;
-  const std::string message = what + " cannot be written in the JSON atlas !";
-  const std::string reason =
-      "its bytes are not UTF-8, as JSON text must be: save the merge file "
-      "as UTF-8, or leave out --json";
-  if (line > 0) FailAtLine(message, line, reason, text);
-  throw Failure(message, text, reason);
+OutputFile* TMerge::FileOf(FileRole role) {
+  for (auto& [written, file] : written_) {
+    if (written == role) return file.get();
+  }
+  return nullptr;
 }
 
 void TMerge::SaveMerge() {
@@ -592,37 +431,23 @@ void TMerge::SaveMerge() {
                  band_rows);
   }
   cel_sources_.reset();
-  // The dependency file first, the include file last: should the process
-  // die between the renames, the include file, the one a build compiles, is
-  // still the earlier one and older than its inputs, so the next build makes
-  // all again, knowing every input by then.
-  const auto file_of = [&](FileRole role) -> OutputFile* {
-    switch (role) {
-      case FileRole::kDependencyFile:
-        return dependency_file_.get();
-      case FileRole::kImage:
-        return &image;
-      case FileRole::kIncludeFile:
-        return &include_file_->File();
-      case FileRole::kAtlas:
-        return atlas_file_.get();
-      default:
-        return nullptr;
-    }
-  };
+  // In the order of the table: the dependency file first, the include file
+  // last. Should the process die between the renames, the include file,
+  // the one a build compiles, is still the earlier one and older than its
+  // inputs, so the next build makes all again, knowing every input by then.
+  const std::span<const OutputKind* const> order = OutputsInCommitOrder();
   std::vector<CommitItem> commit;
-  for (const FileRole role : kCommitOrder) {
+  for (const OutputKind* kind : order) {
     commit.emplace_back(
-        file_of(role), CommitPartOf(role),
-        options_.keep_unchanged && role == FileRole::kIncludeFile);
+        kind->role == FileRole::kImage ? &image : FileOf(kind->role),
+        kind->commit_rank == 0 ? CommitPart::kRecord : CommitPart::kOutput,
+        options_.keep_unchanged && kind->compiled);
   }
   OutputFile::CommitTogether(commit, [&](std::size_t a, std::size_t b) {
-    files_.FailAsOneFile(kCommitOrder[a], kCommitOrder[b]);
+    files_.FailAsOneFile(order[a]->role, order[b]->role);
   });
   made_folders_.Keep();
-  include_file_.reset();
-  dependency_file_.reset();
-  atlas_file_.reset();
+  written_.clear();
 }
 
 std::string TMerge::OutputStem() const {
@@ -652,11 +477,16 @@ std::vector<RunNote> TMerge::Notes() const {
          "its transparency is dropped: the sheet has no alpha, so its pixels "
          "are put on black; give --alpha to keep it");
   }
-  if (!options_.json_file.empty() && !options_.png) {
-    note({"--json " + options_.json_file, std::nullopt, options_.json_file},
-         options_.json_file,
-         "the atlas names a TGA sheet, which browsers and their engines do "
-         "not load: give --png as well");
+  if (!options_.png) {
+    for (const FileRole atlas : {FileRole::kAtlas, FileRole::kArrayAtlas}) {
+      const std::string& file = options_.NamedFile(atlas);
+      if (file.empty()) continue;
+      note({std::string(OutputKindOf(atlas).option) + " " + file, std::nullopt,
+            file},
+           file,
+           "the atlas names a TGA sheet, which browsers and their engines do "
+           "not load: give --png as well");
+    }
   }
   return notes;
 }

@@ -10,11 +10,10 @@
 
 #include "image/cel_sources.h"
 #include "image/tga_header.h"
-#include "merge/constant_stems.h"
 #include "merge/dependency_file.h"
-#include "merge/directive.h"
-#include "merge/include_file.h"
 #include "merge/layout.h"
+#include "merge/merge_description.h"
+#include "merge/outputs.h"
 #include "merge/run_files.h"
 #include "merge/strip.h"
 #include "platform/failure.h"
@@ -22,10 +21,6 @@
 #include "platform/made_folders.h"
 #include "platform/output_file.h"
 
-/// The largest side a TGA header can store, and the largest power of two
-/// among those sides.
-inline constexpr std::int64_t kMaxMergedSide = 65535;
-inline constexpr std::int64_t kMaxPowerOfTwoSide = 32768;
 /// The largest padding and extrusion.
 inline constexpr int kMaxPadding = 64;
 /// Bytes of small cels' pixels kept in memory between loading and saving.
@@ -48,9 +43,6 @@ struct MergeOptions {
   /// same constants given twice, no strip, a strip without cels, a token
   /// without its "$", blanks before a "$".
   bool strict = false;
-  /// Where to write the Make rule naming what the outputs were made from;
-  /// none when empty.
-  std::string dependency_file;
   /// Where the outputs go whatever the merge file says, made when missing;
   /// the merge file decides when empty.
   std::string output_dir;
@@ -59,26 +51,31 @@ struct MergeOptions {
   /// The sheet as a PNG (RGB, or RGBA with `alpha`), from cels of every
   /// common TGA kind and PNG.
   bool png = false;
-  /// Where to write the JSON atlas of the layout; none when empty.
-  std::string json_file;
   /// The include file also gives the sheet's size, each strip's number of
   /// cels and its cels' rectangles as an array.
   bool pascal_arrays = false;
   /// Gaps between the cels, their edges repeated into them, and sides of
   /// powers of two.
   LayoutRule layout;
-  /// An include file whose bytes are already the new ones stays as it is,
-  /// its time and all.
+  /// An output a build compiles (the include file, the C header) whose
+  /// bytes are already the new ones stays as it is, its time and all.
   bool keep_unchanged = false;
   /// Reads the merge file only, loading no cel, for `ListedCels` or
   /// `SaveDependencyFile`.
   bool list_cels = false;
+  /// The outputs an option names (the dependency file, the atlases, the C
+  /// header) and their files, in the order given.
+  std::vector<std::pair<FileRole, std::string>> named_files;
+
+  /// The file of the output of `role` an option names; empty where none.
+  const std::string& NamedFile(FileRole role) const;
 };
 
-/// One run of the tool: the strips read from a merge file, their layout, and
-/// the outputs, the merged image, the include file and, when asked for, the
-/// dependency file. They are one result: all are put in place together at
-/// the end of `SaveMerge`, and until then all stay as they were.
+/// One run of the tool: the merge file read into its description, the cels
+/// it names loaded, their layout, and the outputs, the merged image, the
+/// include file and those the options ask for (`OutputKinds`). They are one
+/// result: all are put in place together at the end of `SaveMerge`, and
+/// until then all stay as they were.
 class TMerge {
  public:
   /// The output directory starts as the current directory.
@@ -127,30 +124,31 @@ class TMerge {
   FailureSource SourceOf(const Failure& failure) const;
 
  private:
-  void ProcessLine(std::string_view line, int line_number);
-  void CheckStrictly(std::string_view line, int line_number,
-                     const std::optional<Directive>& directive);
-  void CheckStripHasCels();
-  void AddCel(const std::string& name, int line_number);
+  // The name checks of every output an option asks for, over the strips and
+  // cels line by line, and where a dependency file is asked for, its own.
+  void CheckNames();
+  // The strips, and every cel loaded (or, listing, known by its name), in
+  // merge-file order; the failure the reading met, once they are.
+  void LoadCels();
+  void AddCel(const MergeDescription::Cel& cel);
   // Fails where `name` cannot be named in the dependency file.
   void CheckDependencyName(const std::string& name, NameRole role,
                            std::optional<int> line) const;
   std::unique_ptr<OutputFile> WriteDependencyFile() const;
-  // Names the outputs after the merge file, makes the output folder and
-  // checks every output against every other file of the run.
+  // Names the outputs after the merge file, checks every name, makes the
+  // output folder and checks every output against every other file of the
+  // run.
   void NameOutputs();
-  // Fails where `text`, a name the JSON atlas writes, is no text it can.
-  void CheckJsonName(const std::string& text, const std::string& what,
-                     int line) const;
+  // The file written for the output of `role`; null for none.
+  OutputFile* FileOf(FileRole role);
 
   MergeOptions options_;
   std::string merge_file_;
-  int line_ = 0;                  // the line being read, while loading
-  bool text_is_utf8_ = true;      // the merge file's, which decides its names
+  int line_ = 0;      // the line being read or checked, while loading
+  std::string text_;  // the merge file's, which the description reads
+  MergeDescription description_;
   std::string output_dir_shown_;  // as the saving line shows it
-  int output_dir_line_ = 0;
-  int strip_line_ = 0;  // of the last $STRIP, while loading
-  RunFiles files_;      // every file the run reads and writes
+  RunFiles files_;                // every file the run reads and writes
 
   std::string output_dir_;
   std::string base_name_;
@@ -159,12 +157,10 @@ class TMerge {
   MadeFolders made_folders_;  // before the outputs, which stand in them
   Layout layout_;
   std::optional<TTGAHeader> merged_header_;  // once DoMerge has laid out
-  std::unique_ptr<IncludeFile> include_file_;
-  std::unique_ptr<OutputFile> dependency_file_;
-  std::unique_ptr<OutputFile> atlas_file_;
+  // The outputs written whole before the save, by role.
+  std::vector<std::pair<FileRole, std::unique_ptr<OutputFile>>> written_;
   // With --depfile: how names are written in it.
   std::unique_ptr<DependencyNames> dependency_names_;
-  ConstantStems stems_;  // with --strict
   // The first cel with alpha that the sheet puts on black: its name, line.
   std::optional<std::pair<std::string, int>> alpha_dropped_;
 };

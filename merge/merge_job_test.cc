@@ -464,7 +464,7 @@ TEST_F(TMergeTest, AFailureIsReportedWithoutWaitingForAHelper) {
     TMerge merge;
     const auto start = std::chrono::steady_clock::now();
     message = Load(merge,
-                   "$OUTPUTDIR=@\n$STRIP=s\n$CEL=@/gate.tga\n$BAD=x\n"
+                   "$OUTPUTDIR=@\n$STRIP=s\n$CEL=@/gate.tga\n$CEL=@/bad.tga\n"
                    "$CEL=@/slow.tga\n");
     took = std::chrono::steady_clock::now() - start;
   }
@@ -476,7 +476,7 @@ TEST_F(TMergeTest, AFailureIsReportedWithoutWaitingForAHelper) {
     warmed.changed.wait(lock, [] { return warmed.holding == 0; });
   }
   EXPECT_TRUE(held) << "no helper reached slow.tga";
-  EXPECT_EQ(message, "Unknown Token \"$BAD\". Line 4");
+  EXPECT_EQ(message, "Read beyond end of file");
   EXPECT_LT(took, std::chrono::seconds(3));
 }
 

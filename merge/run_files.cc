@@ -26,28 +26,14 @@ std::string What(FileRole role) {
       return "the merge file";
     case FileRole::kCel:
       return "the cel";
-    case FileRole::kImage:
-      return "the image";
-    case FileRole::kIncludeFile:
-      return "the include file";
-    case FileRole::kAtlas:
-      return "the JSON atlas";
-    case FileRole::kDependencyFile:
-      return "the dependency file";
+    default:
+      return std::string(OutputKindOf(role).what);
   }
-  return "";
 }
 
 // How a failure about an output begins: "Dependency file out/m.d".
 std::string Subject(const RunFile& output) {
-  switch (output.role) {
-    case FileRole::kDependencyFile:
-      return "Dependency file " + output.name;
-    case FileRole::kAtlas:
-      return "JSON atlas " + output.name;
-    default:
-      return "Output " + output.name;
-  }
+  return std::string(OutputKindOf(output.role).subject) + " " + output.name;
 }
 
 // What to do about an output that would replace another file.
@@ -69,11 +55,6 @@ bool StartsWith(const std::string& text, const std::string& start) {
 }
 
 }  // namespace
-
-CommitPart CommitPartOf(FileRole role) {
-  return role == FileRole::kDependencyFile ? CommitPart::kRecord
-                                           : CommitPart::kOutput;
-}
 
 void RunFiles::AddMergeFile(const std::string& name, const FileId& read_as) {
   files_.push_back({FileRole::kMergeFile, name, {}, read_as, "", ""});
@@ -211,9 +192,9 @@ void RunFiles::FailAsOneFile(FileRole a, FileRole b) const {
 
 std::vector<std::string> RunFiles::Targets() const {
   std::vector<std::string> targets;
-  for (const FileRole role :
-       {FileRole::kImage, FileRole::kIncludeFile, FileRole::kAtlas}) {
-    const RunFile* file = Find(role);
+  for (const OutputKind& kind : OutputKinds()) {
+    if (kind.role == FileRole::kDependencyFile) continue;
+    const RunFile* file = Find(kind.role);
     if (file == nullptr) continue;
     // In the current directory, where no one named a folder: by the base
     // name alone, as the build's rule names it.

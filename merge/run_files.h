@@ -5,18 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "merge/outputs.h"
 #include "platform/file_identity.h"
 #include "platform/output_file.h"
-
-/// What a file is to a run.
-enum class FileRole {
-  kMergeFile,
-  kCel,
-  kImage,
-  kIncludeFile,
-  kAtlas,
-  kDependencyFile,
-};
 
 /// Where a file's name came from: an option of the command line, or the
 /// merge file (and its line, where one names it).
@@ -63,7 +54,7 @@ class RunFiles {
  public:
   void AddMergeFile(const std::string& name, const FileId& read_as);
   void AddCel(const std::string& name, int line, const FileId& read_as);
-  /// An output named by an option (the dependency file, the atlas).
+  /// An output named by an option (the dependency file, an atlas).
   void AddNamedOutput(FileRole role, const std::string& name,
                       const std::string& option);
   /// The outputs named after the merge file, in `folder`, whose name came
@@ -88,7 +79,8 @@ class RunFiles {
   [[noreturn]] void FailAsOneFile(FileRole a, FileRole b) const;
 
   const RunFile* Find(FileRole role) const;
-  /// The outputs the dependency file names as its targets, in order.
+  /// The outputs the dependency file names as its targets, in the order of
+  /// the table of outputs.
   std::vector<std::string> Targets() const;
   /// The files it names as what they are made from: the merge file, then
   /// each cel once, in merge-file order.
@@ -104,16 +96,5 @@ class RunFiles {
   std::vector<RunFile> files_;  // the merge file, then the outputs
   std::vector<CelRead> cels_;   // in the order read
 };
-
-/// The roles of a run's outputs in the order of the commit: the dependency
-/// file first, a record of what the others were made from; the include
-/// file, the one a build compiles, last.
-inline constexpr FileRole kCommitOrder[] = {FileRole::kDependencyFile,
-                                            FileRole::kImage, FileRole::kAtlas,
-                                            FileRole::kIncludeFile};
-
-/// How a role takes part in the commit: the dependency file as the record
-/// of what the outputs were made from, the others as outputs.
-CommitPart CommitPartOf(FileRole role);
 
 #endif  // PLENKART_MERGE_RUN_FILES_H_

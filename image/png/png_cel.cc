@@ -14,7 +14,6 @@
 namespace {
 
 // The largest side of a cel: a sheet's.
-constexpr std::uint32_t kLargestSide = 65535;
 
 // A PNG opened for its image data: its header and how its pixels decode,
 // read from the chunks before the first IDAT chunk, inside whose data the
@@ -218,10 +217,11 @@ std::unique_ptr<PngCel> PngCel::Load(CelFile& cel, SheetPixels pixels,
   const OpenedPng png = OpenPng(chunks);
   const PngHeader& header = png.header;
   if (header.width > kLargestSide || header.height > kLargestSide) {
+    const std::string most = std::to_string(kLargestSide);
     Refuse(name, " is larger than a sheet can hold !",
            "it is " + std::to_string(header.width) + " x " +
                std::to_string(header.height) +
-               " pixels, where a sheet holds at most 65535 x 65535");
+               " pixels, where a sheet holds at most " + most + " x " + most);
   }
   auto image = std::make_unique<PngCel>(header, cel, pixels);
   image->owner_ = sources.decoders.NewOwner();
