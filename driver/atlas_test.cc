@@ -157,6 +157,41 @@ TEST(Atlas, ReadStrictlyItGivesTheIncludeFilesRectangles) {
   }
 }
 
+// The array form holds the hash form's frames as a list, in merge-file
+// order, each under its key as `filename`, and the same meta; a dependency
+// file names it as a target.
+TEST(Atlas, TheArrayFormListsTheHashFormsFrames) {
+  TempDir dir;
+  dir.Write("a.tga", PatternTGA(3, 2, 1).Bytes());
+  dir.Write("b.tga", PatternTGA(2, 4, 2).Bytes());
+  dir.Write("m.mrg",
+            "$STRIP = Walk\n$CEL = a.tga\n$CEL = b.tga\n$STRIP = e\n"
+            "$STRIP = Walk\n$CEL = a.tga\n");
+  const ChildResult r = RunTool({"--png", "--json", "m.json", "--json-array",
+                                 "ma.json", "--depfile", "m.d", "m.mrg"},
+                                dir.path());
+  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+  const ChildResult compared = RunChild(
+      {kPython, "-c",
+       "import json, sys\n"
+       "h = json.load(open(sys.argv[1]))\n"
+       "a = json.load(open(sys.argv[2]))\n"
+       "assert isinstance(a['frames'], list), a\n"
+       "assert [f['filename'] for f in a['frames']] == list(h['frames']), a\n"
+       "fields = ('frame', 'rotated', 'trimmed', 'spriteSourceSize', "
+       "'sourceSize')\n"
+       "for f in a['frames']:\n"
+       "    assert sorted(f) == sorted(('filename',) + fields), f\n"
+       "    for k in fields: assert f[k] == h['frames'][f['filename']][k], f\n"
+       "assert a['meta'] == h['meta'], (a['meta'], h['meta'])\n"
+       "print(' '.join(f['filename'] for f in a['frames']))\n",
+       dir.Path("m.json"), dir.Path("ma.json")});
+  EXPECT_EQ(compared.exit_status, 0) << compared.err;
+  EXPECT_EQ(compared.out, "Walk_0 Walk_1 Walk#2_0\n");
+  const std::string rule = dir.Read("m.d");
+  EXPECT_EQ(rule.substr(0, rule.find(':')), "m.PNG m.INC m.json ma.json");
+}
+
 // The sheet's name as the atlas's folder finds it; the dependency file
 // names the atlas as a target.
 TEST(Atlas, NamesTheSheetFromItsFolderAndIsATarget) {

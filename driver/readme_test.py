@@ -18,6 +18,9 @@ KIND is one of
   make-made-cels, ninja-made-cels
       the recipe whose build makes the cels from PNGs with ImageMagick, from
       a clean tree (where ImageMagick is missing, a stand-in converts).
+  documents
+      the options --help lists are those of the README's table and of the
+      manual's OPTIONS and SYNOPSIS, and every option they name is known.
   blocks
       every shell, make, ninja and CMake block of the README is one of
       these kinds' (or the first, CI's two commands); a Pascal block is
@@ -684,6 +687,55 @@ def arrays(tool):
         shutil.rmtree(work)
 
 
+# Options of other programs the README shows (cmake, ctest), and options
+# it shows the tool refusing.
+OTHER_OPTIONS = {'--build', '--test-dir', '--target', '--prefix', '--output-on-failure',
+                 '--install'}
+REFUSED_OPTIONS = {'--stirct', '--x'}
+
+
+def documents(tool):
+    """The options --help lists (the tool's table) are the options of the
+    README's table, of the manual's OPTIONS and of its SYNOPSIS, and every
+    option either document names is one the tool knows; the manual's title
+    gives the tool's version."""
+    shown = subprocess.run([tool, '--help'], capture_output=True, text=True).stdout
+    known = set()
+    for line in shown.splitlines():
+        if line.startswith('  -'):
+            known.update(re.findall(r'--?[a-z][a-z0-9-]*|--(?= )', line[:19]))
+    readme = open(README, encoding='utf-8').read()
+    manual = open(os.path.join(ROOT, 'docs', 'plenkart.1'), encoding='utf-8').read()
+    roff = manual.replace('\\-', '-')
+    section = roff[roff.index('.SH OPTIONS'):roff.index('.SH "MERGE FILE FORMAT"')]
+    synopsis = roff[roff.index('.SH SYNOPSIS'):roff.index('.SH DESCRIPTION')]
+    lists = {
+        "the README's table": {w for row in re.findall(r'^\| (`-.*?) \|', readme, re.M)
+                               for w in re.findall(r'`(--?[a-z][a-z0-9-]*|--)[ `]', row)},
+        "the manual's OPTIONS": {w for entry in re.findall(r'^\.TP\n(.*)$', section, re.M)
+                                 for w in re.findall(r'(?<![\w-])(--?[a-z][a-z0-9-]*|--)(?=[ "]|$)',
+                                                     entry)},
+        "the manual's SYNOPSIS": set(re.findall(r'(?<![\w-])(--?[a-z][a-z0-9-]*|--)(?= |$|\])',
+                                                synopsis,
+                                                re.M)),
+    }
+    for name, listed in lists.items():
+        if listed != known:
+            fail('%s: missing %s, not the tool\'s %s'
+                 % (name, sorted(known - listed), sorted(listed - known)))
+    named = set(re.findall(r'(?<![\w-])--[a-z][a-z0-9-]*', readme))
+    unknown = named - known - OTHER_OPTIONS - REFUSED_OPTIONS
+    if unknown:
+        fail('the README names options the tool does not know: %s' % sorted(unknown))
+    unknown = set(re.findall(r'(?<![\w-])--[a-z][a-z0-9-]*', roff)) - known
+    if unknown:
+        fail('the manual names options the tool does not know: %s' % sorted(unknown))
+    version = subprocess.run([tool, '--version'], capture_output=True, text=True).stdout.split()[-1]
+    if '"Plenkart %s"' % version.lstrip('v') not in manual.splitlines()[0]:
+        fail("the manual's title does not give version %s" % version)
+    print('ok (documents): %d options in each list' % len(known))
+
+
 def main():
     if sys.argv[1] == '--stand-in-convert':
         stand_in_convert(sys.argv[2:])
@@ -693,6 +745,8 @@ def main():
     try:
         if kind == 'blocks':
             blocks(tool)
+        elif kind == 'documents':
+            documents(tool)
         elif kind in ('make', 'ninja', 'cmake-ninja', 'cmake-make'):
             recipe(kind, tool, work)
         elif kind in ('make-keep-unchanged', 'ninja-keep-unchanged'):

@@ -1,6 +1,6 @@
 // The JSON atlas judged by real engines in a real browser: a sheet of a few
-// strips made with --png --json, loaded by PixiJS and by Phaser in headless
-// Chromium; every frame drawn by its name at its size, its pixels read back
+// strips made with --png --json (and --json-array), loaded by PixiJS and by
+// Phaser (both forms) in headless Chromium; every frame drawn by its name at its size, its pixels read back
 // and compared with the cel's; every strip played as an animation, by its
 // `animations` entry (PixiJS) and by frame names (Phaser's
 // generateFrameNames), each frame compared again. And a padded, extruded
@@ -97,7 +97,7 @@ for (const [name, cels] of strips) {
   });
 }
 fs.writeFileSync(path.join(work, 'm.mrg'), merge);
-execFileSync(tool, ['--png', '--json', 'm.json', 'm.mrg'], { cwd: work });
+execFileSync(tool, ['--png', '--json', 'm.json', '--json-array', 'ma.json', 'm.mrg'], { cwd: work });
 
 // Cels of one flat colour each, unlike their neighbours in at least a channel
 // another leaves at 0, on a sheet padded and extruded, and on one flush: drawn
@@ -234,7 +234,10 @@ try {
 }
 window.result = lines;
 </script></body>`,
-  'phaser.html': `<!doctype html><body><script src="/node_modules/phaser/dist/phaser.min.js"></script><script>
+};
+// Phaser reads the hash form and the array form alike: the page for each.
+for (const [page, atlas] of [['phaser.html', 'm.json'], ['phaser-array.html', 'ma.json']]) {
+  pages[page] = `<!doctype html><body><script src="/node_modules/phaser/dist/phaser.min.js"></script><script>
 ${common}
 (async () => {
   const lines = [];
@@ -259,7 +262,7 @@ ${common}
     type: Phaser.CANVAS, width: size.width, height: size.height, pixelArt: true,
     backgroundColor: '#000000', banner: false, audio: { noAudio: true },
     scene: {
-      preload() { this.load.atlas('sheet', 'm.PNG', 'm.json'); },
+      preload() { this.load.atlas('sheet', 'm.PNG', '${atlas}'); },
       create() {
         for (const [strip, names] of Object.entries(animations)) {
           const frames = this.anims.generateFrameNames('sheet',
@@ -289,8 +292,8 @@ ${common}
     },
   });
 })().catch(e => { window.result = ['failed: ' + e]; });
-</script></body>`,
-};
+</script></body>`;
+}
 // What the snippets made: the walk animation of the strip's two frames,
 // playing, and the coin, the Items strip's second cel, at its rectangle.
 pages['readme/pixi.html'] = `<!doctype html><body><script type="module">
@@ -357,6 +360,7 @@ const browser = await chromium.launch({
 let failures = 0;
 try {
   for (const [engine, page] of [['PixiJS', 'pixi.html'], ['Phaser', 'phaser.html'],
+                                ['Phaser', 'phaser-array.html'],
                                 ['PixiJS', 'readme/pixi.html'], ['Phaser', 'readme/phaser.html']]) {
     const tab = await browser.newPage();
     const errors = [];
