@@ -129,11 +129,20 @@ TEST(CHeader, CompilesAsCAndCxxAndGivesEveryRectangle) {
                 MacroChecks(dir.Read("m.INC")) +
                 "int main() { return ITEMS_CELS[1].left == ITEMS_CEL_1_LEFT "
                 "? 0 : 1; }\n");
+  // A unit that uses nothing of it, and includes another sheet's beside.
+  dir.Write("unused.c",
+            "#include \"m.h\"\n#include \"m.h\"\n#include \"other.h\"\n"
+            "int main(void) { return 0; }\n");
+  dir.Write("o.mrg", "$STRIP = Other\n$CEL = walk0.tga\n");
+  ASSERT_EQ(RunTool({"--c-header", "other.h", "o.mrg"}, dir.path()).exit_status,
+            0);
   ChildOptions options;
   options.working_directory = dir.path();
   for (const std::vector<std::string>& compile :
        {std::vector<std::string>{"/usr/bin/gcc", "-std=c99", "-Wall", "-Wextra",
                                  "-Werror", "-o", "check", "check.c"},
+        std::vector<std::string>{"/usr/bin/gcc", "-std=c99", "-Wall", "-Wextra",
+                                 "-Werror", "-o", "unused", "unused.c"},
         std::vector<std::string>{"/usr/bin/g++", "-std=c++17", "-Wall",
                                  "-Wextra", "-Werror", "-o", "check_cxx",
                                  "check.cc"}}) {

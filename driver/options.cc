@@ -74,7 +74,6 @@ std::vector<OptionRow> MakeTable() {
                     return std::nullopt;
                   },
                   ""});
-  rows.push_back(NamedOutput(OutputKindOf(FileRole::kDependencyFile)));
   rows.push_back(Flag("--strict",
                       "fail on what the merge file's rules let through: strip\n"
                       "names Pascal refuses, constants declared twice, strips\n"
@@ -89,9 +88,9 @@ std::vector<OptionRow> MakeTable() {
                       "the sheet as a PNG, RGB or with --alpha RGBA; cels of\n"
                       "every common TGA kind and PNG",
                       [](CommandLine& line) { line.options.png = true; }));
-  for (const FileRole role :
-       {FileRole::kAtlas, FileRole::kArrayAtlas, FileRole::kCHeader}) {
-    rows.push_back(NamedOutput(OutputKindOf(role)));
+  // Each output an option asks for, in the table's order.
+  for (const OutputKind& kind : OutputKinds()) {
+    if (!kind.option.empty()) rows.push_back(NamedOutput(kind));
   }
   rows.push_back(
       Flag("--pascal-arrays",

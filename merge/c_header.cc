@@ -60,11 +60,6 @@ constexpr char kType[] =
     "  int left, top, width, height;\n"
     "  const char *file;\n"
     "} PlenkartSheetRect;\n"
-    "#if defined(__GNUC__)\n"
-    "#define PLENKART_UNUSED __attribute__((unused))\n"
-    "#else\n"
-    "#define PLENKART_UNUSED\n"
-    "#endif\n"
     "#endif\n";
 
 }  // namespace
@@ -101,8 +96,7 @@ std::string CHeaderText(const SheetRecord& sheet, const std::string& file) {
   for (const PlacedStrip& strip : layout.strips) {
     if (strip.cels.empty()) continue;  // C has no array of none
     text += "static const PlenkartSheetRect " + UpperCase(strip.strip->Name()) +
-            "_CELS[" + std::to_string(strip.cels.size()) +
-            "] PLENKART_UNUSED = {\n";
+            "_CELS[" + std::to_string(strip.cels.size()) + "] = {\n";
     for (const PlacedCel& cel : strip.cels) {
       const Rectangle& r = cel.area;
       text += "  {" + std::to_string(r.left) + ", " + std::to_string(r.top) +

@@ -14,7 +14,8 @@
 /// strip with cels as `<STRIP>_CELS`, a static const array of
 /// `PlenkartSheetRect` (left, top, width, height, the cel's file), the type
 /// declared once however many such headers a unit includes. It compiles
-/// clean as C99 and C++ under -Wall -Wextra, unused parts and all.
+/// clean as C99 and C++ under -Wall -Wextra, unused parts and all (as a
+/// header's, unused statics are no warning).
 std::string CHeaderText(const SheetRecord& sheet, const std::string& file);
 
 /// Why a strip named `name` cannot be written in the C header: its macros
