@@ -979,25 +979,30 @@ def device_cases(run, top):
     if not os.path.exists(helper):
         run.skip('a cel through a named pipe', 'windows_pipe_helper.exe is not built beside the tool')
     else:
-        server = subprocess.Popen(['wine', helper, 'plenkart-cel',
-                                   windows_path(os.path.join(d, 'cel.tga'))],
-                                  cwd=d, env=run.env, stdout=subprocess.PIPE,
-                                  stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
-        if server.stdout.readline().rstrip() != b'ready':
-            run.check('a cel through a named pipe: the server is ready', False)
-        else:
-            try:
-                result = subprocess.run(['wine', run.exe, 'm.mrg'], cwd=d, env=run.env,
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                        stdin=subprocess.DEVNULL, timeout=60)
-                got = (result.stdout.endswith(b'Completed.\r\n'), result.returncode)
-            except subprocess.TimeoutExpired:
-                got = 'still running after 60 s'
-            run.check('a cel through \\\\.\\pipe\\: read as a pipe, the sheet as on Linux',
-                      got == (True, 0) and all(read(os.path.join(d, 'm.' + ext)) == expected[ext]
-                                               for ext in ('INC', 'TGA')), got)
-        server.kill()
-        server.wait()
+        # A server that closes its end, and one that disconnects the client
+        # after its data, as Microsoft's examples do: both end the cel.
+        for ending in ([], ['disconnect']):
+            server = subprocess.Popen(['wine', helper, 'plenkart-cel',
+                                       windows_path(os.path.join(d, 'cel.tga'))] + ending,
+                                      cwd=d, env=run.env, stdout=subprocess.PIPE,
+                                      stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+            how = ' '.join(['a cel through \\\\.\\pipe\\'] + ending)
+            if server.stdout.readline().rstrip() != b'ready':
+                run.check('%s: the server is ready' % how, False)
+            else:
+                try:
+                    result = subprocess.run(['wine', run.exe, 'm.mrg'], cwd=d, env=run.env,
+                                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                            stdin=subprocess.DEVNULL, timeout=60)
+                    got = (result.stdout.endswith(b'Completed.\r\n'), result.returncode)
+                except subprocess.TimeoutExpired:
+                    got = 'still running after 60 s'
+                run.check('%s: read as a pipe, the sheet as on Linux' % how,
+                          got == (True, 0) and all(read(os.path.join(d, 'm.' + ext)) ==
+                                                   expected[ext] for ext in ('INC', 'TGA')),
+                          got)
+            server.kill()
+            server.wait()
 
     # The merge file named in the \\.\ form, and the outputs' folder, over
     # earlier outputs longer than the new ones: a file as any other.
@@ -1148,6 +1153,95 @@ def png_cases(run, top):
                       read(os.path.join(w, 'm.' + ext)) == read(os.path.join(l, 'm.' + ext)))
 
 
+def run_length(values, per_row, rows):
+    """Run-length packets of `values` (bytes of one pixel each), packed as
+    a TGA writer packs them, rows apart: equal neighbours as repeats, the
+    rest as raw packets."""
+    out = bytearray()
+    for r in range(rows):
+        row = values[r * per_row:(r + 1) * per_row]
+        i = 0
+        while i < len(row):
+            run = 1
+            while i + run < len(row) and run < 128 and row[i + run] == row[i]:
+                run += 1
+            if run > 1:
+                out.append(0x80 | (run - 1))
+                out += row[i]
+                i += run
+                continue
+            raw = 1
+            while (i + raw < len(row) and raw < 128 and
+                   (i + raw + 1 >= len(row) or row[i + raw] != row[i + raw + 1])):
+                raw += 1
+            out.append(raw - 1)
+            for v in row[i:i + raw]:
+                out += v
+            i += raw
+    return bytes(out)
+
+
+def run_length_cel(kind, width, height, top_first, seed):
+    """A run-length encoded TGA of `kind` (its type, bits and alpha bits, or
+    a colour map's entry bits): rows of noise, whose packets are raw, and of
+    flat colour, repeated."""
+    image_type, depth, alpha_bits, entry_bits = kind
+    value_bytes = (depth + 7) // 8
+    state = seed * 2654435761 & 0xffffffff
+    values = []
+    for y in range(height):
+        for x in range(width):
+            if y % 3 == 2:
+                v = bytes([(y * 13 + seed) & 255] * value_bytes)
+            else:
+                state = (state * 1103515245 + 12345) & 0xffffffff
+                v = bytes([(state >> (8 + 8 * k)) & 255 for k in range(value_bytes)])
+            if image_type == 9:
+                v = bytes([v[0] % 200])
+            values.append(v)
+    colour_map = b''
+    if image_type == 9:
+        entry = (entry_bits + 7) // 8
+        colour_map = bytes((i * 29 + k * 7 + seed) & 255 for i in range(200) for k in range(entry))
+    header = struct.pack('<BBBHHBHHHHBB', 0, 1 if image_type == 9 else 0, image_type, 0,
+                         200 if image_type == 9 else 0, entry_bits if image_type == 9 else 0,
+                         0, 0, width, height, depth, alpha_bits | (0x20 if top_first else 0))
+    return header + colour_map + run_length(values, width, height)
+
+
+def run_length_cases(run, top):
+    """Run-length encoded cels of every kind, noise and flat rows (raw and
+    repeated packets), stored either way up, from a few bytes to past every
+    read window and mark: the Linux build's sheet, byte for byte."""
+    kinds = [(10, 15, 0, 0), (10, 16, 1, 0), (10, 24, 0, 0), (10, 32, 8, 0), (11, 8, 0, 0),
+             (11, 16, 8, 0), (9, 8, 0, 24), (9, 8, 0, 32)]
+    sizes = [(3, 2), (52, 20), (44, 53), (300, 200), (700, 500)]
+    for host in ('win', 'linux'):
+        d = fresh(top, 'run length ' + host)
+        body = b''
+        seed = 0
+        for kind in kinds:
+            body += ('$STRIP = t%d_%d\r\n' % (kind[0], kind[1])).encode()
+            for (w, h) in sizes:
+                for top_first in (True, False):
+                    seed += 1
+                    # The big ones in the 32-bit kind alone, to keep the sheet small.
+                    if w > 100 and kind != (10, 32, 8, 0) and (w, h) != (300, 200):
+                        continue
+                    name = 'c%d.tga' % seed
+                    write(os.path.join(d, name), run_length_cel(kind, w, h, top_first, seed))
+                    body += b'$CEL = ' + name.encode() + b'\r\n'
+        write(os.path.join(d, 'm.mrg'), body)
+    w, l = os.path.join(top, 'run length win'), os.path.join(top, 'run length linux')
+    for options, image in ((['--alpha'], 'TGA'), (['--png'], 'PNG')):
+        out, status = run.wine(options + ['m.mrg'], w)
+        linux(run, options + ['m.mrg'], l)
+        what = ' '.join(options)
+        run.check('%s with run-length cels: completes' % what, status == 0, (out, status))
+        run.check('%s with run-length cels: the sheet as on Linux' % what,
+                  read(os.path.join(w, 'm.' + image)) == read(os.path.join(l, 'm.' + image)))
+
+
 def build_step_cases(run, top):
     """--keep-unchanged leaves an include file of the same bytes alone, the
     file and its time; --list-cels prints the cels as the Linux build does,
@@ -1290,7 +1384,7 @@ def run_table(exe, linux_tool, top, prefix):
     run = Runner(exe, linux_tool, prefix)
     groups = [cases, names_cases, interrupt_cases, message_cases, held_cases, origin_cases,
               full_disk_cases, same_index_cases, commit_cases, concurrent_cases, code_page_cases, device_cases,
-              small_fault_cases, png_cases, build_step_cases, first_run_cases]
+              small_fault_cases, png_cases, run_length_cases, build_step_cases, first_run_cases]
     try:
         for group in groups:
             started = time.monotonic()

@@ -2,8 +2,11 @@
 // on the fly would, for the Wine table: creates \\.\pipe\NAME, prints
 // "ready", writes FILE to the first client that connects, and closes its
 // end once the client has read it all, which the client reads as the end.
+// With "disconnect", it disconnects the client first, as Microsoft's own
+// examples of a pipe server do: the client's next read fails with "the
+// pipe is not connected" (233), all the data read by then.
 //
-// Usage: windows_pipe_helper NAME FILE
+// Usage: windows_pipe_helper NAME FILE [disconnect]
 // Exits 2 when the pipe cannot be made or the file read.
 
 #include <windows.h>
@@ -13,7 +16,8 @@
 #include <vector>
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 3) return 2;
+  if (argc != 3 && argc != 4) return 2;
+  const bool disconnect = argc == 4 && std::wstring(argv[3]) == L"disconnect";
   const HANDLE file =
       CreateFileW(argv[2], GENERIC_READ, FILE_SHARE_READ, nullptr,
                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -36,8 +40,9 @@ int wmain(int argc, wchar_t** argv) {
   }
   DWORD written = 0;
   WriteFile(pipe, bytes.data(), size, &written, nullptr);
-  // Not disconnected: that would take back what the client has not read.
+  // Flushed first: disconnecting takes back what the client has not read.
   FlushFileBuffers(pipe);
+  if (disconnect) DisconnectNamedPipe(pipe);
   CloseHandle(pipe);
   return 0;
 }

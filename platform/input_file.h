@@ -37,7 +37,8 @@ class InputFile {
   std::size_t ReadUpTo(void* data, std::size_t size);
 
   /// Reads up to `size` bytes from `offset` on, fewer only at the end of
-  /// the file. Where a sequential read after it would start is left open.
+  /// the file. A sequential read after it goes on where the last one
+  /// stopped.
   std::size_t ReadUpToAt(std::uint64_t offset, void* data, std::size_t size);
 
   /// Reads from the current position to the end of the file.
@@ -46,8 +47,8 @@ class InputFile {
   /// Reads `rows` x `row_bytes` bytes that stand together in the file from
   /// `offset` on: row i goes to `first + i * stride`, so a negative stride
   /// lands them in reverse order. A file that ends before fails with "Read
-  /// beyond end of file". Where a sequential read after it would start is
-  /// left open.
+  /// beyond end of file". A sequential read after it goes on where the last
+  /// one stopped.
   void ReadRowsAt(std::uint64_t offset, std::size_t row_bytes, std::size_t rows,
                   std::uint8_t* first, std::ptrdiff_t stride);
 
@@ -62,6 +63,9 @@ class InputFile {
   FileId identity_;
   std::uint64_t position_ = 0;  // of the next sequential read
   bool device_ = false;         // a character device on Windows: reads as empty
+  // On Windows, where a positioned read moves the handle's own position: the
+  // next sequential read must first put it back at `position_`.
+  bool moved_ = false;
 };
 
 /// How many files the process may have open at once.

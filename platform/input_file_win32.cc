@@ -64,6 +64,14 @@ InputFile::~InputFile() {
 
 std::size_t InputFile::ReadUpTo(void* data, std::size_t size) {
   if (device_) return 0;
+  if (moved_) {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(position_);
+    if (!SetFilePointerEx(Handle(handle_), at, nullptr, FILE_BEGIN)) {
+      ThrowLastError(path_);
+    }
+    moved_ = false;
+  }
   auto* out = static_cast<unsigned char*>(data);
   std::size_t done = 0;
   while (done < size) {
@@ -71,12 +79,18 @@ std::size_t InputFile::ReadUpTo(void* data, std::size_t size) {
         static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
     DWORD got = 0;
     if (!ReadFile(Handle(handle_), out + done, want, &got, nullptr)) {
-      if (GetLastError() == ERROR_BROKEN_PIPE) break;  // a pipe's end
+      // A pipe's end: its server closed it, or disconnected this end once
+      // its data was read.
+      const DWORD error = GetLastError();
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED) {
+        break;
+      }
       ThrowLastError(path_);
     }
     if (got == 0) break;
     done += got;
   }
+  position_ += done;
   return done;
 }
 
@@ -121,6 +135,7 @@ std::size_t InputFile::ReadUpToAt(std::uint64_t offset, void* data,
                                   std::size_t size) {
   if (device_) return 0;
   const HANDLE h = Handle(handle_);
+  moved_ = true;
   LARGE_INTEGER at;
   at.QuadPart = static_cast<LONGLONG>(offset);
   if (!SetFilePointerEx(h, at, nullptr, FILE_BEGIN)) ThrowLastError(path_);
@@ -145,6 +160,7 @@ void InputFile::ReadRowsAt(std::uint64_t offset, std::size_t row_bytes,
                            std::size_t rows, std::uint8_t* first,
                            std::ptrdiff_t stride) {
   const HANDLE h = Handle(handle_);
+  moved_ = true;
   if (stride == static_cast<std::ptrdiff_t>(row_bytes)) {
     ReadAt(h, offset, first, rows * row_bytes, path_);
     return;
