@@ -84,6 +84,8 @@ def sets():
         'tiny': [[(8, 8)] * 100 for _ in range(100)],
         'mixed': mixed,
         'huge': [[(1024, 1024)] * 16 for _ in range(16)],
+        # 100 cels of 256 x 256, as the Windows figures are given for.
+        'hundred': [[(256, 256)] * 10 for _ in range(10)],
         # A merge file of a few small cels, as a build makes of many sheets.
         'small': [[(16, 16)] * 4, [(8, 8)] * 2],
         # The format's limit: 16 x 16 cels of 4096 x 4096, the last column and

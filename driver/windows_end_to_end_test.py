@@ -962,6 +962,51 @@ def device_cases(run, top):
         run.check('a cel named %s: read beyond end of file, at once' % name,
                   got == (BANNER + LOADING + b'Error - Read beyond end of file\r\n', 1), got)
 
+    # A merge file named as a device: its outputs would be written into it,
+    # and no file made; refused before anything is written.
+    for name in ('nul.mrg', 'AUX.mrg', 'com1.v2.mrg', 'Lpt9.mrg'):
+        d = fresh(top, 'device merge file ' + name)
+        write(os.path.join(d, name), b'$STRIP = s\r\n$CEL = c.tga\r\n')
+        write(os.path.join(d, 'c.tga'), cel(2, 2, 1, True))
+        out, err, status = run.wine_with_errors([name], d)
+        base = name.split('.')[0]
+        run.check('a merge file named %s: refused, nothing written' % name,
+                  (out, status, sorted(os.listdir(d))) ==
+                  (BANNER + LOADING + b'Error - Merge file ' + name.encode() +
+                   b' names its outputs a device !\r\n', 1, sorted(['c.tga', name])) and
+                  b'%s is the name of a device on Windows' % base.encode() in err,
+                  (out, err, status))
+
+    # An output that is a device which cannot be written (CON, with no
+    # console) fails before the commit: the earlier outputs stay.
+    d = fresh(top, 'device output')
+    write(os.path.join(d, 'm.mrg'), b'$STRIP = s\r\n$CEL = c.tga\r\n')
+    write(os.path.join(d, 'c.tga'), cel(2, 2, 1, True))
+    write(os.path.join(d, 'm.TGA'), b'earlier')
+    write(os.path.join(d, 'm.INC'), b'earlier')
+    out, status = run.wine(['--json', 'CON', 'm.mrg'], d)
+    run.check('--json CON without a console: fails before the commit',
+              status == 1 and b'Saving' not in out and
+              read(os.path.join(d, 'm.TGA')) == b'earlier' and
+              read(os.path.join(d, 'm.INC')) == b'earlier', (out, status))
+
+    # Outputs named in the \\?\ form: the atlas finds the sheet beside it, and
+    # the dependency file names them as make reads them.
+    d = fresh(top, 'long-form')
+    write(os.path.join(d, 'm.mrg'), b'$STRIP = s\r\n$CEL = c.tga\r\n')
+    write(os.path.join(d, 'c.tga'), cel(2, 2, 1, True))
+    long_out = '\\\\?\\' + windows_path(os.path.join(d, 'out'))
+    out, status = run.wine(['--png', '--output-dir', long_out, '--json', 'out\\m.json',
+                            '--depfile', 'm.d', 'm.mrg'], d)
+    atlas = read(os.path.join(d, 'out', 'm.json')) or b''
+    rule = (read(os.path.join(d, 'm.d')) or b'').split(b': ')[0]
+    run.check('outputs in the \\\\?\\ form: the atlas names the sheet beside it',
+              status == 0 and b'"image": "m.PNG"' in atlas, (out, status, atlas[-200:]))
+    run.check('outputs in the \\\\?\\ form: the dependency file names them as make reads them',
+              rule.startswith(windows_path(os.path.join(d, 'out')).replace('\\', '/').encode() +
+                              b'/m.PNG '),
+              rule)
+
 
     # The \\.\ namespace as Windows means it: a device by that name as above,
     # and also pipes and a drive's files, named in that form.

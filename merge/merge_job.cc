@@ -47,9 +47,11 @@ CelKinds CelKindsFor(const MergeOptions& options) {
   return {options.alpha || options.png, PixelsFor(options)};
 }
 
-// The parts of `folder` as an absolute name, "." and empty ones left out.
+// The parts of `folder` as an absolute name written alike on every host,
+// "." and empty ones left out.
 std::vector<std::string> PartsOf(const std::string& folder) {
-  std::string rest = AbsoluteName(folder.empty() ? "." : folder);
+  std::string rest =
+      NameForBuildTools(AbsoluteName(folder.empty() ? "." : folder));
   std::vector<std::string> parts;
   while (!rest.empty()) {
     const std::size_t start = FileNameStart(rest);
@@ -101,6 +103,15 @@ TMerge::TMerge(MergeOptions options)
 void TMerge::LoadMergeFile(const std::string& file_name) {
   merge_file_ = file_name;
   base_name_ = BaseNameOf(file_name);
+  // Windows keeps names for devices: outputs named so would be written into
+  // the device, and no file made.
+  if (NamesADevice(base_name_ + ".TGA")) {
+    throw Failure(
+        "Merge file " + file_name + " names its outputs a device !", file_name,
+        base_name_ + " is the name of a device on Windows, into which " +
+            base_name_ + ".TGA and " + base_name_ +
+            ".INC would be written: rename the merge file");
+  }
   std::string bytes;
   {
     InputFile file(file_name);

@@ -111,6 +111,9 @@ class OutputFile {
   std::intptr_t handle_ = -1;   // a file descriptor or a Windows HANDLE
   std::intptr_t earlier_ = -1;  // the replaced target, held while renaming
   std::intptr_t lock_ = -1;     // on POSIX: holds the temporary as a live run's
+  // On Windows, a target written through (a device), opened as the file is
+  // made, so that one that cannot be written fails before any commit.
+  std::intptr_t device_ = -1;
   // Where the earlier target was kept while the new file took its place: on
   // Windows, and on POSIX where names cannot be traded.
   std::string aside_path_;

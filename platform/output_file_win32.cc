@@ -227,6 +227,11 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   // A device (NUL, CON) takes the bytes as they come.
   through_ = IsDeviceName(DecodedName(path_));
   if (through_) {
+    const HANDLE device = CreateFileW(
+        target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (device == INVALID_HANDLE_VALUE) ThrowLastError(path_);
+    device_ = reinterpret_cast<std::intptr_t>(device);
     // Bytes waiting for a target that is no regular file.
     const HANDLE h = Handle(OpenScratchHandle());
     if (h == INVALID_HANDLE_VALUE) ThrowLastError(path_);
@@ -259,6 +264,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
 OutputFile::~OutputFile() {
   const DeferInterrupts deferred;
   if (handle_ != -1) CloseHandle(Handle(handle_));
+  if (device_ != -1) CloseHandle(Handle(device_));
   if (temp_path_.empty()) return;
   DeleteFileW(WideName(temp_path_).c_str());
   ForgetTemporary(temp_path_);
@@ -331,10 +337,8 @@ void OutputFile::LetGoOfEarlier() {
 
 void OutputFile::WriteThrough() {
   const HANDLE from = Handle(handle_);
-  const HANDLE to = CreateFileW(WideName(path_).c_str(), GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (to == INVALID_HANDLE_VALUE) ThrowLastError(path_);
+  const HANDLE to = Handle(device_);
+  device_ = -1;
   LARGE_INTEGER start = {};
   SetFilePointerEx(from, start, nullptr, FILE_BEGIN);
   char buffer[64 * 1024];

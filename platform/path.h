@@ -122,6 +122,11 @@ std::string FinalTarget(const std::string& path);
 /// or cannot be looked at.
 void FailWhereFolderIsMissing(const std::string& path);
 
+/// Whether `path`, a name no one chose for a device, names one all the
+/// same: on Windows NUL, CON, AUX, PRN, COM1-9 and LPT1-9, in any folder
+/// and with any extension. False elsewhere.
+bool NamesADevice(const std::string& path);
+
 /// Whether a part of `path`, the last one or a folder's, is a symbolic
 /// link. False on Windows, where links are not followed.
 bool ReachesThroughLink(const std::string& path);

@@ -344,6 +344,8 @@ void FailWhereFolderIsMissing(const std::string& path) {
   }
 }
 
+bool NamesADevice(const std::string&) { return false; }
+
 bool ReachesThroughLink(const std::string& path) {
   for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
     struct stat st;

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "platform/file_error.h"
@@ -116,8 +117,29 @@ std::string AbsoluteName(const std::string& path) {
   return NarrowName(FullName(DecodedName(path)));
 }
 
+namespace {
+
+// `name` without the \\?\ form's prefix, which build tools and the
+// folders of other names do not have: "\\?\C:\x" as "C:\x" and
+// "\\?\UNC\server\x" as "\\server\x".
+std::string WithoutLongPrefix(std::string name) {
+  const auto starts = [&](std::string_view start) {
+    return name.size() >= start.size() &&
+           std::equal(start.begin(), start.end(), name.begin(),
+                      [](char a, char b) {
+                        return std::toupper(static_cast<unsigned char>(a)) ==
+                               std::toupper(static_cast<unsigned char>(b));
+                      });
+  };
+  if (starts("\\\\?\\UNC\\")) return "\\\\" + name.substr(8);
+  if (starts("\\\\?\\")) return name.substr(4);
+  return name;
+}
+
+}  // namespace
+
 std::string NameForBuildTools(const std::string& path) {
-  std::string name = InUtf8(path);
+  std::string name = InUtf8(WithoutLongPrefix(path));
   // In UTF-8 no byte of a character over 0x7F is 0x5C.
   for (char& c : name) {
     if (c == '\\') c = '/';
@@ -216,7 +238,7 @@ void RemoveEmptyDirectories(const std::vector<std::string>& made) {
 // Following links would take an open of each target; they are left to the
 // system, so a link in the place of an output is replaced by the new file.
 std::string ResolvedName(const std::string& path) {
-  return AbsoluteName(path.empty() ? "." : path);
+  return WithoutLongPrefix(AbsoluteName(path.empty() ? "." : path));
 }
 
 std::string FinalTarget(const std::string& path) { return path; }
@@ -235,6 +257,11 @@ void FailWhereFolderIsMissing(const std::string& path) {
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
     ThrowFileError(ERROR_PATH_NOT_FOUND, path);
   }
+}
+
+bool NamesADevice(const std::string& path) {
+  const std::wstring wide = DecodedName(path);
+  return IsDeviceName(wide) && !IsPipeName(wide);
 }
 
 bool ReachesThroughLink(const std::string&) { return false; }
