@@ -10,6 +10,7 @@ the same inputs. One Wine prefix is made for the whole run; Wine's own
 messages are silenced and never compared.
 """
 import os
+import re
 import shutil
 import signal
 import stat
@@ -876,6 +877,17 @@ def code_page_cases(run, top):
             run.skip('names in code page of ' + lang, 'localedef cannot make the locale')
             continue
         env = dict(run.env, LANG=lang, LC_ALL=lang, LOCPATH=locales)
+        # A UTF-8 merge file naming a cel that is not there: the diagnostic
+        # line, the system's words in the language's own among it, reads in
+        # one encoding, the name's.
+        d = fresh(top, 'code page missing ' + lang)
+        write(os.path.join(d, 'm.mrg'), ('$STRIP = s\r\n$CEL = %s.tga\r\n' % folder).encode())
+        result = subprocess.run(['wine', run.exe, 'm.mrg'], cwd=d, env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                stdin=subprocess.DEVNULL)
+        run.check('%s: a diagnostic naming a UTF-8 name reads as UTF-8 throughout' % lang,
+                  valid_utf8(result.stderr) and
+                  ('%s.tga: ' % folder).encode() in result.stderr, result.stderr)
         d = fresh(top, 'code page ' + lang)
         write(os.path.join(d, 'c.tga'), cel(2, 2, 1, True))
         write(os.path.join(d, letter + '.mrg'), b'$STRIP = s\r\n$CEL = c.tga\r\n')
@@ -940,6 +952,31 @@ def code_page_cases(run, top):
                   result.stdout == success_bytes(folder.encode(encoding) + b'\\m') and
                   listing(os.path.join(f, folder)) == ['m.INC', 'm.TGA'],
                   (result.returncode, listing(f), result.stdout, result.stderr))
+
+
+def console_cases(run, top):
+    """Text to a console (a Wine console under script(1), in a UTF-8
+    terminal) shows names as they are, a UTF-8 merge file's and the ANSI
+    code page's alike; to a pipe the same lines are bytes as ever."""
+    if shutil.which('script') is None:
+        run.skip('a console', 'no script(1) here')
+        return
+    d = fresh(top, 'console')
+    write(os.path.join(d, 'h\u00e9ros.tga'.encode('utf-8').decode('latin-1')), b'')
+    write(os.path.join(d, 'm.mrg'), '$STRIP = s\r\n$CEL = h\u00e9ros.tga\r\n'.encode('utf-8'))
+    write(os.path.join(d, 'n.mrg'), '$STRIP = s\r\n$CEL = caf\u00e9.tga\r\n'.encode('cp1252'))
+    command = "wine '%s' --list-cels m.mrg; wine '%s' n.mrg" % (run.exe, run.exe)
+    result = subprocess.run(['script', '-qec', command, '/dev/null'], cwd=d, env=run.env,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                            stdin=subprocess.DEVNULL, timeout=120)
+    shown = re.sub(rb'\x1b\[[?0-9;]*[a-zA-Z]', b'', result.stdout).decode('utf-8', 'replace')
+    run.check('a console shows a UTF-8 merge file\'s name as it is', 'h\u00e9ros.tga' in shown,
+              shown[-300:])
+    run.check('a console shows a code-page merge file\'s name as it is',
+              'caf\u00e9.tga' in shown, shown[-300:])
+    out, status = run.wine(['--list-cels', 'm.mrg'], d)
+    run.check('--list-cels to a pipe: the name\'s bytes, UTF-8', out == 'h\u00e9ros.tga\n'.encode(),
+              out)
 
 
 def device_cases(run, top):
@@ -1309,7 +1346,16 @@ def build_step_cases(run, top):
               os.stat(include).st_mtime == 1000000000)
     run.check('--keep-unchanged: the image is new',
               read(os.path.join(d, 'm.TGA'))[18:21] == cel(3, 2, 5, True)[18:21])
+    # An earlier file that begins with the new bytes and goes on is no
+    # file of the same bytes.
+    kept = read(include)
+    write(include, kept + b'     MORE = 1;\r\n')
+    os.utime(include, (1000000000, 1000000000))
+    out, status = run.wine(['--keep-unchanged', 'm.mrg'], d)
+    run.check('--keep-unchanged: an include file of the new bytes and more is replaced',
+              status == 0 and read(include) == kept, (out, status))
     write(os.path.join(d, 'art', 'a.tga'), cel(4, 2, 5, True))
+    os.utime(include, (1000000000, 1000000000))
     out, status = run.wine(['--keep-unchanged', 'm.mrg'], d)
     run.check('--keep-unchanged: new rectangles make a new include file',
               status == 0 and os.stat(include).st_mtime != 1000000000, (out, status))
@@ -1428,7 +1474,8 @@ def run_table(exe, linux_tool, top, prefix):
                    stderr=subprocess.DEVNULL, check=True)
     run = Runner(exe, linux_tool, prefix)
     groups = [cases, names_cases, interrupt_cases, message_cases, held_cases, origin_cases,
-              full_disk_cases, same_index_cases, commit_cases, concurrent_cases, code_page_cases, device_cases,
+              full_disk_cases, same_index_cases, commit_cases, concurrent_cases, code_page_cases,
+              console_cases, device_cases,
               small_fault_cases, png_cases, run_length_cases, build_step_cases, first_run_cases]
     try:
         for group in groups:

@@ -15,8 +15,6 @@ void NoteLoss(const std::ostream& out, int error) {
 
 }  // namespace
 
-std::ostream& ConsoleOutput() { return std::cout; }
-
 void WriteLine(std::ostream& out, std::string_view line) {
   errno = 0;
   out << line << "\r\n" << std::flush;
@@ -26,8 +24,6 @@ void WriteLine(std::ostream& out, std::string_view line) {
 void WriteDataLine(std::ostream& out, std::string_view line) {
   out << line << '\n';
 }
-
-std::ostream& ConsoleErrors() { return std::cerr; }
 
 // Standard error keeps the text mode it starts with: on Windows the line
 // ends in CR LF.

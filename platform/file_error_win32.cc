@@ -1,7 +1,10 @@
 #include <windows.h>
 
+#include <string>
+
 #include "platform/failure.h"
 #include "platform/file_error.h"
+#include "platform/wide_name_win32.h"
 
 // Win32 error codes: 2 file not found, 3 path not found, 4 too many open
 // files, 5 access denied; a full disk as on other systems, and a file that
@@ -27,26 +30,45 @@ std::string FileErrorMessage(int error_code, const std::string&) {
   }
 }
 
-std::string SystemErrorText(int error_code) {
-  char* text = nullptr;
-  const DWORD length = FormatMessageA(
+namespace {
+
+// The system's words for `error_code`, without the full stop and line end
+// they come with.
+std::wstring SystemWords(int error_code) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
           FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, static_cast<DWORD>(error_code), 0,
-      reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string words = length > 0 ? std::string(text, length) : std::string();
+      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring words = length > 0 ? std::wstring(text, length) : L"";
   if (text != nullptr) LocalFree(text);
-  // The system's text ends in a full stop and a line end.
-  while (!words.empty() && (words.back() == '\r' || words.back() == '\n' ||
-                            words.back() == ' ' || words.back() == '.')) {
+  // Some languages' full stop is U+3002.
+  while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' ||
+                            words.back() == L' ' || words.back() == L'.' ||
+                            words.back() == L'\u3002')) {
     words.pop_back();
   }
-  return words.empty() ? "system error " + std::to_string(error_code) : words;
+  if (words.empty()) {
+    words = L"system error " + std::to_wstring(error_code);
+  }
+  return words;
 }
 
+}  // namespace
+
+std::string SystemErrorText(int error_code) {
+  const std::wstring words = SystemWords(error_code);
+  return InCodePageWhereItHolds(words).value_or(Utf8Of(words));
+}
+
+// In the encoding the name is read in, so that the diagnostic line naming
+// it reads in one: UTF-8 for a name in UTF-8 (a UTF-8 merge file's), the
+// ANSI code page otherwise.
 void ThrowFileError(int error_code, const std::string& path) {
   throw Failure(FileErrorMessage(error_code, path), path,
-                SystemErrorText(error_code));
+                NamedInUtf8(path) ? Utf8Of(SystemWords(error_code))
+                                  : SystemErrorText(error_code));
 }
 
 void ThrowLastError(const std::string& path) {

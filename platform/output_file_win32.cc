@@ -524,7 +524,6 @@ void OutputFile::CommitTogether(const std::vector<CommitItem>& items,
                  kept_when_same.end() &&
              file->TargetHoldsTheBytes();
     };
-    if (dependency != nullptr && same(dependency)) dependency = nullptr;
     std::erase_if(outputs, same);
     files.clear();
     if (dependency != nullptr) files.push_back(dependency);
