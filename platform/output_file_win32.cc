@@ -185,8 +185,14 @@ class CommitLock {
       key = std::to_wstring(folder->volume) + L":" +
             std::to_wstring(folder->file);
     } else {
-      key = FullName(DecodedName(path));
-      CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+      // Upper-cased as file systems compare names, by kernel32 alone: the
+      // user interface's library costs a run a tenth of a second to load
+      // under Wine.
+      const std::wstring full = FullName(DecodedName(path));
+      key = full;
+      LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, full.c_str(),
+                    static_cast<int>(full.size()), key.data(),
+                    static_cast<int>(key.size()), nullptr, nullptr, 0);
     }
     std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
     for (const wchar_t c : key) {
