@@ -148,8 +148,9 @@ void TMerge::LoadMergeFile(const std::string& file_name) {
 }
 
 void TMerge::CheckNames() {
-  for (const auto& [role, file] : options_.named_files) {
-    const OutputKind& kind = OutputKindOf(role);
+  for (const auto& named : options_.named_files) {
+    const OutputKind& kind = OutputKindOf(named.first);
+    const std::string& file = named.second;
     if (kind.why_not == nullptr) continue;
     const auto check = [&](const std::string& name, NameKind name_kind,
                            const std::string& what, int line) {
