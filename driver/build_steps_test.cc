@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "test_support/console_lines.h"
 #include "test_support/run_tool.h"
 #include "test_support/temp_dir.h"
 #include "test_support/tga_fixture.h"
@@ -108,7 +109,7 @@ TEST(KeepUnchanged, ComparesTheFileALinkNames) {
 // The cels' names, each once in merge-file order, as the dependency file
 // names them, and nothing else on standard output: no cel is opened (one
 // missing and one that is a folder are listed all the same), no folder made
-// and no output written; --strict waits for the merge.
+// and no output written.
 TEST(ListCels, PrintsTheNamesAloneOpeningNone) {
   TempDir dir;
   fs::create_directories(dir.Path("b.tga"));
@@ -117,8 +118,8 @@ TEST(ListCels, PrintsTheNamesAloneOpeningNone) {
             "$OUTPUTDIR = out\n$STRIP = s\n$CEL = art dir/a$#%.tga\n"
             "$CEL = b.tga\n$CEL = art dir/a$#%.tga\n$STRIP = empty\n"
             "$STRIP = t\n$CEL = c.tga\n");
-  const ChildResult r = RunTool(
-      {"--list-cels", "--strict", "--output-dir", "gfx", "m.mrg"}, dir.path());
+  const ChildResult r =
+      RunTool({"--list-cels", "--output-dir", "gfx", "m.mrg"}, dir.path());
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(r.out, "art dir/a$#%.tga\nb.tga\nc.tga\n");
   EXPECT_EQ(r.err, "");
@@ -133,6 +134,66 @@ TEST(ListCels, PrintsTheNamesAloneOpeningNone) {
   EXPECT_EQ(listed.out, "");
   EXPECT_NE(dir.Read("out/m.d").find(" " + dir.path() + "/b.tga"),
             std::string::npos);
+}
+
+// With --strict the listing looks each cel up, as a build's configure step
+// wants: every one that names no file, or whose name another host reads as
+// another file, is said on a line of its own with its line and what was
+// meant, and the listing fails, printing no name. With --depfile, for cels
+// the build makes, a cel not there yet is no problem.
+TEST(ListCels, StrictSaysEveryCelThatIsNotThere) {
+  TempDir dir;
+  dir.Write("coin.tga", PatternTGA(2, 2, 1).Bytes());
+  dir.Write("m.mrg",
+            "$STRIP=s\n$CEL=coin.tga\n$CEL=Coin.tga\n$CEL=nope.tga\n"
+            "$CEL=art\\coin.tga\n");
+  ChildResult r = RunTool({"--list-cels", "--strict", "m.mrg"}, dir.path());
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "plenkart: m.mrg:3: Coin.tga: No such file or directory (coin.tga "
+            "exists: names are case-sensitive)\n"
+            "plenkart: m.mrg:4: nope.tga: No such file or directory\n"
+            "plenkart: m.mrg:5: art\\coin.tga: Windows takes \"\\\" for a "
+            "folder separator and other hosts for a part of a name, so that "
+            "this name reads another file on one of them: write \"/\", which "
+            "all take\n");
+  EXPECT_EQ(r.exit_status, 1);
+  // Without it, the names alone.
+  dir.Write("m.mrg", "$STRIP=s\n$CEL=coin.tga\n$CEL=Coin.tga\n$CEL=nope.tga\n");
+  r = RunTool({"--list-cels", "m.mrg"}, dir.path());
+  EXPECT_EQ(r.out, "coin.tga\nCoin.tga\nnope.tga\n");
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  dir.Write("n.mrg", "$STRIP=s\n$CEL=coin.tga\n$CEL=made.tga\n");
+  r = RunTool({"--list-cels", "--strict", "--depfile", "n.d", "n.mrg"},
+              dir.path());
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(dir.ListNames(), "coin.tga m.mrg n.d n.mrg");
+}
+
+// --base-name names the outputs; without it, --strict warns of another
+// merge file beside this one whose outputs would take the same names.
+TEST(BaseName, NamesTheOutputsAndStrictSaysWhereTwoMergeFilesMeet) {
+  TempDir dir;
+  dir.Write("c.tga", PatternTGA(2, 2, 1).Bytes());
+  dir.Write("hero.mrg", "$STRIP=s\n$CEL=c.tga\n");
+  dir.Write("hero.v2.mrg", "$STRIP=t\n$CEL=c.tga\n$CEL=c.tga\n");
+  ChildResult r = RunTool({"--strict", "hero.v2.mrg"}, dir.path());
+  EXPECT_EQ(r.exit_status, 0) << r.out;
+  EXPECT_EQ(r.err,
+            "plenkart: hero.v2.mrg: warning: hero.mrg beside it names its "
+            "outputs hero.* too, so that each run replaces the other's: give "
+            "either --base-name\n");
+  r = RunTool(
+      {"--strict", "--base-name", "hero2", "--depfile", "d.d", "hero.v2.mrg"},
+      dir.path());
+  EXPECT_EQ(r.exit_status, 0) << r.out;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, SuccessLines(dir.path() + "/hero2"));
+  EXPECT_EQ(dir.ListNames(),
+            "c.tga d.d hero.INC hero.TGA hero.mrg hero.v2.mrg hero2.INC "
+            "hero2.TGA");
+  const std::string rule = dir.Read("d.d");
+  EXPECT_EQ(rule.substr(0, rule.find(':')), "hero2.TGA hero2.INC");
 }
 
 // A name a build would misread is refused at its line, on standard error

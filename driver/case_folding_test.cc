@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 // A FAT image mounted at `Path()` while this lives. FAT has no inode
 // numbers: use_ino has the FUSE driver give each file one of its own, as
 // the kernel's drivers for FAT, exFAT and NTFS do, whatever case it is
-// named in.
+// named in; hard_remove has it remove a file still open as the kernel's
+// would, rather than hide it under a name of its own until it is closed.
 class FatMount {
  public:
   explicit FatMount(const TempDir& dir) : path_(dir.Path("fat")) {
@@ -39,7 +40,8 @@ class FatMount {
         RunChild({"/usr/sbin/mkfs.vfat", image}).exit_status != 0) {
       return;
     }
-    mounted_ = RunChild({"/usr/bin/fusefat", "-o", "rw+,use_ino", image, path_})
+    mounted_ = RunChild({"/usr/bin/fusefat", "-o", "rw+,use_ino,hard_remove",
+                         image, path_})
                    .exit_status == 0;
   }
   ~FatMount() {

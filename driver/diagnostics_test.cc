@@ -213,6 +213,10 @@ TEST(Diagnostics, ACelNotFoundNamesWhatIsThere) {
   };
   for (const bool strict : {false, true}) {
     for (const auto& c : cases) {
+      // --strict refuses a "\\" in a name before loading any cel.
+      if (strict && std::string(c.cel).find('\\') != std::string::npos) {
+        continue;
+      }
       SCOPED_TRACE(std::string(c.cel) + (strict ? ", --strict" : ""));
       TempDir dir;
       std::filesystem::create_directory(dir.Path("art"));

@@ -74,6 +74,16 @@ std::vector<OptionRow> MakeTable() {
                     return std::nullopt;
                   },
                   ""});
+  rows.push_back({"--base-name", "NAME",
+                  "name the outputs NAME.TGA, NAME.INC and so on, not after\n"
+                  "the merge file",
+                  [](CommandLine& line,
+                     const std::string& value) -> std::optional<std::string> {
+                    if (value.empty()) return "--base-name needs a name";
+                    line.options.base_name = value;
+                    return std::nullopt;
+                  },
+                  ""});
   rows.push_back(Flag("--strict",
                       "fail on what the merge file's rules let through: strip\n"
                       "names Pascal refuses, constants declared twice, strips\n"

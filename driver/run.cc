@@ -104,6 +104,15 @@ ExitStatus ListCels(const CommandLine& command, std::ostream& out,
   try {
     merge = std::make_unique<TMerge>(command.options);
     merge->LoadMergeFile(merge_file);
+    // Every problem, a line each, for a build's configure step to show.
+    if (!merge->ListingProblems().empty()) {
+      for (const RunNote& problem : merge->ListingProblems()) {
+        WriteDiagnostic(
+            diagnostics,
+            OneLine(Diagnostic(problem.source, problem.file, problem.text)));
+      }
+      return kExitFailure;
+    }
     if (command.options.NamedFile(FileRole::kDependencyFile).empty()) {
       for (const std::string& name : merge->ListedCels()) {
         WriteDataLine(out, name);

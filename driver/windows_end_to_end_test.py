@@ -1359,6 +1359,17 @@ def build_step_cases(run, top):
     out, status = run.wine(['--keep-unchanged', 'm.mrg'], d)
     run.check('--keep-unchanged: new rectangles make a new include file',
               status == 0 and os.stat(include).st_mtime != 1000000000, (out, status))
+    # --strict: a name Linux would not read as this file fails here too.
+    write(os.path.join(d, 'strict.mrg'), b'$STRIP = s\r\n$CEL = art/A.tga\r\n')
+    out, err, status = run.wine_with_errors(['--strict', 'strict.mrg'], d)
+    run.check('--strict: a name that differs from its file in case alone fails',
+              status == 1 and b'names another file on another host' in out and
+              b'the file is art/a.tga' in err, (out, err))
+    write(os.path.join(d, 'strict.mrg'), b'$STRIP = s\r\n$CEL = art\\a.tga\r\n')
+    out, err, status = run.wine_with_errors(['--strict', 'strict.mrg'], d)
+    run.check('--strict: a name with "\\" fails as on Linux',
+              status == 1 and b'Windows takes "\\" for a folder separator' in err, (out, err))
+    os.remove(os.path.join(d, 'strict.mrg'))
     out, status = run.wine(['--list-cels', 'm.mrg'], d)
     run.check('--list-cels: the names as the dependency file gives them',
               (out, status) == (b'art/a.tga\nb c.tga\n', 0), (out, status))

@@ -6,6 +6,7 @@
 #include "image/cel_loader.h"
 #include "image/png/png_writer.h"
 #include "image/tga/tga_sheet_writer.h"
+#include "merge/ansi_text.h"
 #include "merge/load_read_ahead.h"
 #include "merge/merge_file_text.h"
 #include "merge/missing_cel_hint.h"
@@ -71,6 +72,24 @@ bool IsMadeWith(const std::string& folder, const std::string& made) {
          std::equal(outer.begin(), outer.end(), inner.begin());
 }
 
+// Another merge file (".mrg") of the folder `merge_file` stands in that
+// names its outputs as it does, where there is one.
+std::optional<std::string> OtherMergeFileOfTheSameBase(
+    const std::string& merge_file) {
+  const std::string folder = DirectoryPrefix(merge_file);
+  const std::string own = merge_file.substr(folder.size());
+  std::vector<std::string> entries = FolderEntries(folder);
+  std::sort(entries.begin(), entries.end());
+  for (const std::string& entry : entries) {
+    if (entry == own || entry.size() < 4 ||
+        UpperCase(entry.substr(entry.size() - 4)) != ".MRG") {
+      continue;
+    }
+    if (BaseNameOf(entry) == BaseNameOf(own)) return JoinNames(folder, entry);
+  }
+  return std::nullopt;
+}
+
 // Helper threads for deflating a PNG sheet: one per processor, none where
 // there is only one.
 std::size_t DeflateHelpers() {
@@ -102,7 +121,8 @@ TMerge::TMerge(MergeOptions options)
 
 void TMerge::LoadMergeFile(const std::string& file_name) {
   merge_file_ = file_name;
-  base_name_ = BaseNameOf(file_name);
+  base_name_ =
+      options_.base_name.empty() ? BaseNameOf(file_name) : options_.base_name;
   // Windows keeps names for devices: outputs named so would be written into
   // the device, and no file made.
   if (NamesADevice(base_name_ + ".TGA")) {
@@ -143,8 +163,51 @@ void TMerge::LoadMergeFile(const std::string& file_name) {
   if (options_.strict && !options_.list_cels) {
     CheckStrictly(description_, base_name_, options_.pascal_arrays, line_);
   }
+  if (options_.strict) {
+    CheckCelsOnEveryHost();
+    if (options_.base_name.empty()) {
+      same_outputs_ = OtherMergeFileOfTheSameBase(file_name).value_or("");
+    }
+  }
   CheckNames();
   LoadCels();
+}
+
+void TMerge::CheckCelsOnEveryHost() {
+  for (const MergeDescription::Cel* cel : description_.Cels()) {
+    const std::string& name = cel->name;
+    std::optional<std::string> why;
+    if (name.find('\\') != std::string::npos) {
+      why =
+          "Windows takes \"\\\" for a folder separator and other hosts for "
+          "a part of a name, so that this name reads another file on one of "
+          "them: write \"/\", which all take";
+    } else if (const std::optional<std::string> missing = WhyNoFile(name)) {
+      // Loading says so, and what was meant; a listing says it here, but
+      // for the dependency file alone, written before the build makes the
+      // cels.
+      if (options_.list_cels &&
+          options_.NamedFile(FileRole::kDependencyFile).empty()) {
+        why = *missing + MissingCelHint(name, merge_file_).value_or("");
+      }
+    } else if (const std::optional<std::string> spelled =
+                   SpellingOnDisk(name)) {
+      why = "the file is " + *spelled +
+            ": where names are case-sensitive (Linux) " + name +
+            " names no file; write it as the file is";
+    }
+    if (!why) continue;
+    if (!options_.list_cels) {
+      line_ = cel->line;
+      FailAtLine("Cel " + name + " names another file on another host !",
+                 cel->line, *why, name);
+    }
+    RunNote& problem = problems_.emplace_back();
+    problem.source = {merge_file_, cel->line, merge_file_};
+    problem.file = name;
+    problem.text = *why;
+  }
+  line_ = 0;
 }
 
 void TMerge::CheckNames() {
@@ -477,12 +540,18 @@ std::string TMerge::ImageName() const {
 std::vector<RunNote> TMerge::Notes() const {
   std::vector<RunNote> notes;
   const auto note = [&](FailureSource source, const std::string& file,
-                        const char* text) {
+                        const std::string& text) {
     RunNote& added = notes.emplace_back();
     added.source = std::move(source);
     added.file = file;
     added.text = text;
   };
+  if (!same_outputs_.empty()) {
+    note({merge_file_, std::nullopt, merge_file_}, "",
+         same_outputs_ + " beside it names its outputs " + base_name_ +
+             ".* too, so that each run replaces the other's: give either "
+             "--base-name");
+  }
   if (alpha_dropped_) {
     const auto& [name, line] = *alpha_dropped_;
     note({merge_file_, line, merge_file_}, name,

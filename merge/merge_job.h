@@ -61,8 +61,14 @@ struct MergeOptions {
   /// bytes are already the new ones stays as it is, its time and all.
   bool keep_unchanged = false;
   /// Reads the merge file only, loading no cel, for `ListedCels` or
-  /// `SaveDependencyFile`.
+  /// `SaveDependencyFile`; with `strict`, each cel's name is looked up and
+  /// every one that another host reads as another file, or names one only
+  /// where names ignore case, or (for `ListedCels`) names none, is a problem
+  /// (`ListingProblems`).
   bool list_cels = false;
+  /// The name the outputs share, where given: the merge file's base name
+  /// otherwise.
+  std::string base_name;
   /// The outputs an option names (the dependency file, the atlases, the C
   /// header) and their files, in the order given.
   std::vector<std::pair<FileRole, std::string>> named_files;
@@ -113,6 +119,11 @@ class TMerge {
   /// whole run would, its folder and the output folder made.
   void SaveDependencyFile();
 
+  /// After a listing with --strict: each cel that names no file, or names
+  /// one only where names ignore case, or whose name another host reads as
+  /// another file, in merge-file order. The listing fails where there is one.
+  const std::vector<RunNote>& ListingProblems() const { return problems_; }
+
   /// What the user is told about options that may not do what was meant,
   /// once the cels are loaded: the first cel whose transparency an RGB PNG
   /// sheet drops, an atlas of a TGA sheet, which browsers do not load.
@@ -127,6 +138,9 @@ class TMerge {
   // The name checks of every output an option asks for, over the strips and
   // cels line by line, and where a dependency file is asked for, its own.
   void CheckNames();
+  // With --strict: each cel's name read alike on every host, and, listing,
+  // naming a file.
+  void CheckCelsOnEveryHost();
   // The strips, and every cel loaded (or, listing, known by its name), in
   // merge-file order; the failure the reading met, once they are.
   void LoadCels();
@@ -163,6 +177,10 @@ class TMerge {
   std::unique_ptr<DependencyNames> dependency_names_;
   // The first cel with alpha that the sheet puts on black: its name, line.
   std::optional<std::pair<std::string, int>> alpha_dropped_;
+  // Another merge file of the folder that gives the same outputs, with
+  // --strict.
+  std::string same_outputs_;
+  std::vector<RunNote> problems_;  // of a listing, with --strict
 };
 
 #endif  // PLENKART_MERGE_MERGE_JOB_H_

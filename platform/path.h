@@ -97,6 +97,21 @@ bool IsRegularFile(const std::string& path);
 /// on a host whose names ignore case.
 std::optional<std::string> NameInOtherCase(const std::string& path);
 
+/// Why `path` names no file, in the system's words ("No such file or
+/// directory"); none where it names one (after following links). Opens
+/// nothing.
+std::optional<std::string> WhyNoFile(const std::string& path);
+
+/// `path` spelled as the folders it goes through spell their entries, where
+/// that differs from it in the case of letters alone: what a file system
+/// that ignores case found for it. None where the two agree, or where
+/// nothing is there.
+std::optional<std::string> SpellingOnDisk(const std::string& path);
+
+/// The names of the entries of `folder` (the current one where empty), as
+/// names of this host are given; none where it cannot be listed.
+std::vector<std::string> FolderEntries(const std::string& folder);
+
 /// The user's home folder, where the system names one.
 std::optional<std::string> HomeDirectory();
 

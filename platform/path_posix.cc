@@ -211,6 +211,59 @@ std::optional<std::string> NameInOtherCase(const std::string& path) {
   return mended;
 }
 
+std::optional<std::string> WhyNoFile(const std::string& path) {
+  struct stat st;
+  if (path.find('\0') == std::string::npos && stat(path.c_str(), &st) == 0) {
+    return std::nullopt;
+  }
+  return SystemErrorText(path.find('\0') == std::string::npos ? errno
+                                                              : ENOENT);
+}
+
+// Part by part: each as its folder lists it, the exact name first.
+std::optional<std::string> SpellingOnDisk(const std::string& path) {
+  std::string spelled;
+  bool changed = false;
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") {
+      spelled += part;
+    } else {
+      DIR* dir = opendir(spelled.empty() ? "." : spelled.c_str());
+      if (dir == nullptr) return std::nullopt;
+      std::optional<std::string> found;
+      const std::string wanted = LowerCase(part);
+      while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name == part) {
+          found = part;
+          break;
+        }
+        if (!found && LowerCase(entry->d_name) == wanted) found = entry->d_name;
+      }
+      closedir(dir);
+      if (!found) return std::nullopt;
+      changed = changed || *found != part;
+      spelled += *found;
+    }
+    if (end == path.size()) break;
+    spelled += '/';
+    start = end + 1;
+  }
+  if (!changed) return std::nullopt;
+  return spelled;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = readdir(dir)) names.push_back(entry->d_name);
+  closedir(dir);
+  return names;
+}
+
 std::optional<std::string> HomeDirectory() {
   const char* home = std::getenv("HOME");
   if (home == nullptr || *home == '\0') return std::nullopt;

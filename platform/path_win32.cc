@@ -186,6 +186,63 @@ std::optional<std::string> NameInOtherCase(const std::string&) {
   return std::nullopt;
 }
 
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  const std::wstring pattern =
+      DecodedName(folder.empty() ? std::string(".\\") : folder) + L"*";
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    names.push_back(NarrowName(found.cFileName));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
+}
+
+std::optional<std::string> WhyNoFile(const std::string& path) {
+  if (path.find('\0') != std::string::npos) {
+    return SystemErrorText(ERROR_PATH_NOT_FOUND);
+  }
+  if (GetFileAttributesW(WideName(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    return std::nullopt;
+  }
+  return SystemErrorText(static_cast<int>(GetLastError()));
+}
+
+// Part by part, each as its folder holds it (FindFirstFile gives the
+// entry's own name); a drive, "." and ".." as they are. Split in UTF-16,
+// where no code-page byte can pass for a separator.
+std::optional<std::string> SpellingOnDisk(const std::string& path) {
+  const std::wstring wide = DecodedName(path);
+  std::wstring spelled;
+  bool changed = false;
+  for (std::size_t start = 0; start <= wide.size();) {
+    std::size_t end = wide.find_first_of(L"\\/", start);
+    if (end == std::wstring::npos) end = wide.size();
+    const std::wstring part = wide.substr(start, end - start);
+    const bool plain = !part.empty() && part != L"." && part != L".." &&
+                       part.find_first_of(L":*?") == std::wstring::npos;
+    if (plain) {
+      WIN32_FIND_DATAW found;
+      const HANDLE search =
+          FindFirstFileW(WideName(NarrowName(spelled + part)).c_str(), &found);
+      if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+      FindClose(search);
+      const std::wstring entry = found.cFileName;
+      changed = changed || entry != part;
+      spelled += entry;
+    } else {
+      spelled += part;
+    }
+    if (end == wide.size()) break;
+    spelled += wide[end];
+    start = end + 1;
+  }
+  if (!changed) return std::nullopt;
+  return NarrowName(spelled);
+}
+
 std::optional<std::string> HomeDirectory() {
   std::vector<wchar_t> buffer(MAX_PATH + 1);
   const DWORD n = GetEnvironmentVariableW(L"USERPROFILE", buffer.data(),
