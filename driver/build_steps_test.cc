@@ -1,6 +1,7 @@
 // What builds ask of the tool beside the merge: an include file left alone
 // when its bytes are the same (--keep-unchanged), and the cels listed
-// before any is made (--list-cels).
+// before any is made (--list-cels), and the files a run would write
+// (--list-outputs).
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -168,6 +169,35 @@ TEST(ListCels, StrictSaysEveryCelThatIsNotThere) {
               dir.path());
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(dir.ListNames(), "coin.tga m.mrg n.d n.mrg");
+}
+
+// --list-outputs names every file a run would write, in a fixed order
+// (sheet, include file, then what options add), loading no cel and
+// writing nothing: a build declares its outputs from it.
+TEST(ListOutputs, NamesWhatTheRunWouldWrite) {
+  TempDir dir;
+  dir.Write("m.mrg", "$OUTPUTDIR=out\n$STRIP=s\n$CEL=nope.tga\n");
+  const std::string header = dir.Path("h.h");
+  const struct {
+    std::vector<std::string> options;
+    std::string listed;
+  } cases[] = {
+      {{}, "out/m.TGA\nout/m.INC\n"},
+      {{"--png", "--output-dir", "gfx"}, "gfx/m.PNG\ngfx/m.INC\n"},
+      {{"--depfile", "d.d", "--c-header", header, "--json-array", "a.json",
+        "--json", "j.json", "--base-name", "x"},
+       "out/x.TGA\nout/x.INC\nj.json\na.json\n" + header + "\nd.d\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"--list-outputs"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back("m.mrg");
+    const ChildResult r = RunTool(arguments, dir.path());
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.out, c.listed);
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_EQ(dir.ListNames(), "m.mrg");
 }
 
 // --base-name names the outputs; without it, --strict warns of another

@@ -129,6 +129,13 @@ std::vector<OptionRow> MakeTable() {
            "print the cels' names, one a line, loading none; with\n"
            "--depfile write the dependency file alone instead",
            [](CommandLine& line) { line.options.list_cels = true; }));
+  rows.push_back(Flag("--list-outputs",
+                      "print the files the run would write, one a line,\n"
+                      "loading no cel and writing none",
+                      [](CommandLine& line) {
+                        line.listing_outputs = true;
+                        line.options.list_cels = true;
+                      }));
   OptionRow help = Flag("--help", "print this text", [](CommandLine& line) {
     line.action = CommandLine::Action::kHelp;
   });
@@ -239,6 +246,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                  " reaches past --padding " +
                  std::to_string(line.options.layout.padding) +
                  ": the edges are repeated into the gap between cels");
+  }
+  if (line.listing_outputs && line.action == CommandLine::Action::kMerge) {
+    line.action = CommandLine::Action::kListOutputs;
   }
   if (line.merge_files.size() != 1) {
     std::string problem = "one merge file is needed, and " +

@@ -13,12 +13,13 @@
 /// "--help") and may stand anywhere before a "--", which ends them; every
 /// other argument is a merge file, counted up to the first empty one.
 struct CommandLine {
-  enum class Action { kMerge, kHelp, kVersion, kUsage };
+  enum class Action { kMerge, kListOutputs, kHelp, kVersion, kUsage };
   Action action = Action::kMerge;
   MergeOptions options;
   std::vector<std::string> merge_files;
   /// Why the usage text is printed, for standard error.
   std::string problem;
+  bool listing_outputs = false;  // --list-outputs
 };
 
 /// One option: its name, the value it takes ("FILE", "N"; empty for none),

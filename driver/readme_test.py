@@ -110,10 +110,12 @@ def later(path):
 
 class Counter:
     """`plenkart` on PATH is a wrapper that writes down each run, the
-    listings (--list-cels) apart from the merges; so are the other programs
-    named, each run of which counts."""
+    listings (--list-cels, --list-outputs) apart from the merges; so are the
+    other programs named, each run of which counts. With `prefix`, the tool
+    installed there (the build's install step) is that wrapper too, for
+    find_package(Plenkart)."""
 
-    def __init__(self, work, tool, others=()):
+    def __init__(self, work, tool, others=(), prefix=None):
         self.log = os.path.join(work, 'runs')
         bin_dir = os.path.join(work, 'bin')
         os.makedirs(bin_dir)
@@ -125,11 +127,16 @@ class Counter:
             with open(wrapper, 'w') as f:
                 f.write('#!/usr/bin/env bash\n'
                         'kind=%s\n'
-                        'for a in "$@"; do [ "$a" = --list-cels ] && kind=listing; done\n'
+                        'for a in "$@"; do\n'
+                        '  [ "$a" = --list-cels ] && kind=listing\n'
+                        '  [ "$a" = --list-outputs ] && kind=outputs\n'
+                        'done\n'
                         'echo $kind >>"%s"\n'
                         'exec "%s" "$@"\n'
                         % ('merge' if name == 'plenkart' else name, self.log, path))
             os.chmod(wrapper, 0o755)
+            if prefix is not None and name == 'plenkart':
+                shutil.copy(wrapper, os.path.join(prefix, 'bin', 'plenkart'))
         open(self.log, 'w').close()
         self.env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ['PATH'])
 
@@ -167,10 +174,11 @@ def builder(kind, src, work, env, recipe_name):
         out = os.path.join(src, 'gfx')
     else:
         need('cmake')
-        open(os.path.join(src, 'CMakeLists.txt'), 'w').write(marked_block('cmake', 'cmake'))
+        open(os.path.join(src, 'CMakeLists.txt'), 'w').write(marked_block(recipe_name, 'cmake'))
         generator = 'Ninja' if kind == 'cmake-ninja' else 'Unix Makefiles'
         build_dir = os.path.join(work, 'build')
-        configured = subprocess.run(['cmake', '-S', src, '-B', build_dir, '-G', generator],
+        configured = subprocess.run(['cmake', '-S', src, '-B', build_dir, '-G', generator,
+                                     '-DCMAKE_PREFIX_PATH=' + os.path.join(work, 'prefix')],
                                     env=env, capture_output=True, text=True)
         if configured.returncode != 0:
             fail('configuring (%s): %s%s' % (kind, configured.stdout, configured.stderr))
@@ -223,10 +231,22 @@ def edit_merge_file(src, change):
     return action
 
 
-def recipe(kind, tool, work):
+def installed(build_dir, work):
+    """The tool's package, installed from the build as the README installs it,
+    into a prefix of the work folder; the prefix."""
+    prefix = os.path.join(work, 'prefix')
+    done = subprocess.run(['cmake', '--install', build_dir, '--prefix', prefix],
+                          capture_output=True, text=True)
+    if done.returncode != 0:
+        fail('installing the package: %s%s' % (done.stdout, done.stderr))
+    return prefix
+
+
+def recipe(kind, tool, work, build_dir):
     src = os.path.join(work, 'src')
     copy_example(src)
-    counter = Counter(work, tool)
+    prefix = installed(build_dir, work) if kind.startswith('cmake') else None
+    counter = Counter(work, tool, prefix=prefix)
     build, out = builder(kind, src, work, counter.env,
                          'cmake' if kind.startswith('cmake') else kind)
     outputs = [os.path.join(out, 'hero.' + ext) for ext in ('PNG', 'INC', 'json')]
@@ -234,7 +254,7 @@ def recipe(kind, tool, work):
     lists = kind.startswith('cmake')
 
     def merged(listed=False):
-        return {'merge': 1, **({'listing': 1} if listed and lists else {})}
+        return {'merge': 1, **({'listing': 1, 'outputs': 1} if listed and lists else {})}
 
     def remove(path):
         return lambda: os.remove(path)
@@ -292,7 +312,8 @@ def recipe(kind, tool, work):
         # A second build folder, with the other generator, beside the first:
         # each has its own sheet, and neither makes the other's again.
         other = os.path.join(work, 'build-make')
-        subprocess.run(['cmake', '-S', src, '-B', other, '-G', 'Unix Makefiles'],
+        subprocess.run(['cmake', '-S', src, '-B', other, '-G', 'Unix Makefiles',
+                        '-DCMAKE_PREFIX_PATH=' + prefix],
                        env=counter.env, check=True, capture_output=True)
         command = ['cmake', '--build', other]
 
@@ -305,26 +326,48 @@ def recipe(kind, tool, work):
         drive('the first build folder again', build, counter,
               [('after the second', nothing, {})], outputs)
     if kind.startswith('cmake'):
-        # A name CMake cannot carry fails configuring, with the line.
-        edit_merge_file(src, lambda t: t + '$CEL = a:b.tga\n')()
-        line = len(open(os.path.join(src, 'hero.mrg')).read().splitlines())
-        ok, log = build()
-        if ok or 'hero.mrg:%d: a:b.tga: CMake' % line not in log:
-            fail('a cel "a:b.tga" (%s): %s' % (kind, log))
+        # A cel named in another case than its file's, and one CMake cannot
+        # carry, fail configuring with the tool's own message, its line and
+        # what was meant.
+        shutil.copy(os.path.join(src, 'spark.tga'), os.path.join(src, 'a:b.tga'))
+        for cel, said in (('Spark.tga', 'Spark.tga: No such file or directory (spark.tga exists: '
+                                        'names are case-sensitive)'),
+                          ('a:b.tga', 'a:b.tga: CMake')):
+            edit_merge_file(src, lambda t: t + '$CEL = %s\n' % cel)()
+            line = len(open(os.path.join(src, 'hero.mrg')).read().splitlines())
+            ok, log = build()
+            if ok or ('hero.mrg:%d: %s' % (line, said)) not in ' '.join(log.split()):
+                fail('a cel "%s" (%s): %s' % (cel, kind, log))
+            edit_merge_file(src, lambda t: t.replace('$CEL = %s\n' % cel, ''))()
 
 
-def keep_unchanged(tool_kind, tool, work):
-    """A game compiled from the include file, again only when a rectangle
-    changed."""
-    need('fpc')
+def keep_unchanged(tool_kind, tool, work, build_dir):
+    """A game compiled from the include file (with CMake, a C game from the
+    C header), again only when a rectangle changed."""
     src = os.path.join(work, 'src')
     copy_example(src)
-    open(os.path.join(src, 'game.pas'), 'w').write(
-        'program game;\n{$I hero.INC}\nbegin\n  WriteLn(WALK_CEL_1_LEFT);\nend.\n')
-    counter = Counter(work, tool, ['fpc'])
     kind = tool_kind + '-keep-unchanged'
-    build, out = builder(tool_kind, src, work, counter.env, kind)
-    include = os.path.join(out, 'hero.INC')
+    cmake = tool_kind.startswith('cmake')
+    if cmake:
+        need('cc')
+        open(os.path.join(src, 'game.c'), 'w').write(
+            '#include <stdio.h>\n#include "hero.h"\n'
+            'int main(void) { printf("%d\\n", WALK_CEL_1_LEFT); return 0; }\n')
+        compiler = 'cc'
+        counter = Counter(work, tool, [compiler], prefix=installed(build_dir, work))
+        counter.env['CC'] = os.path.join(work, 'bin', compiler)
+    else:
+        need('fpc')
+        open(os.path.join(src, 'game.pas'), 'w').write(
+            'program game;\n{$I hero.INC}\nbegin\n  WriteLn(WALK_CEL_1_LEFT);\nend.\n')
+        compiler = 'fpc'
+        counter = Counter(work, tool, [compiler])
+    build, out = builder(tool_kind, src, work, counter.env,
+                         'cmake-keep-unchanged' if cmake else kind)
+    include = os.path.join(out, 'hero.h' if cmake else 'hero.INC')
+    # A compile with CMake is a compile and a link.
+    compiled = {compiler: 2 if cmake else 1}
+    listed = {'listing': 1, 'outputs': 1} if cmake else {}
 
     def redraw(name, grow=False):
         """New pixels for a cel; a column more when `grow`."""
@@ -343,20 +386,27 @@ def keep_unchanged(tool_kind, tool, work):
         return action
 
     steps = [
-        ('the first build', nothing, {'merge': 1, 'fpc': 1}),
+        ('the first build', nothing, {'merge': 1, **compiled}),
         ('nothing changed', nothing, {}),
         ('a cel redrawn', redraw('walk0.tga'), {'merge': 1}),
         ('nothing changed after the redraw', nothing, {}),
         ('the merge file edited', edit_merge_file(src, lambda t: t + '; a comment\n'),
-         {'merge': 1}),
+         {'merge': 1, **listed}),
         ('nothing changed after the edit', nothing, {}),
-        ('a cel a column wider', redraw('walk0.tga', grow=True), {'merge': 1, 'fpc': 1}),
+        ('a cel a column wider', redraw('walk0.tga', grow=True), {'merge': 1, **compiled}),
         ('nothing changed after the wider cel', nothing, {}),
-        ('hero.INC deleted', lambda: os.remove(include), {'merge': 1, 'fpc': 1}),
+    ]
+    # The Makefiles generator makes no deleted byproduct again (the README
+    # says so).
+    if tool_kind != 'cmake-make':
+        steps.append(('%s deleted' % os.path.basename(include), lambda: os.remove(include),
+                      {'merge': 1, **compiled}))
+    steps += [
         ('hero.TGA deleted', lambda: os.remove(os.path.join(out, 'hero.TGA')), {'merge': 1}),
         ('nothing changed at the end', nothing, {}),
     ]
-    drive(kind, build, counter, steps, [include, os.path.join(src, 'game')])
+    game = os.path.join(os.path.dirname(out), 'game') if cmake else os.path.join(src, 'game')
+    drive(kind, build, counter, steps, [include, game])
 
 
 def write_png(path, width, height, rgb):
@@ -644,6 +694,7 @@ def free_pascal(tool, work, kind):
 # The marks of blocks this test runs (the cmake block by two kinds), and
 # the JavaScript ones the engine test runs in the browser.
 MARKS = {'phaser', 'pixi', 'make', 'ninja', 'cmake', 'make-keep-unchanged', 'ninja-keep-unchanged',
+         'cmake-keep-unchanged',
          'make-made-cels', 'ninja-made-cels', 'install', 'imagemagick', 'pillow',
          'imagemagick-alpha', 'pillow-alpha', 'free-pascal', 'free-pascal-png',
          'free-pascal-alpha'}
@@ -671,18 +722,22 @@ def blocks(tool):
                     fail('a Pascal block of the README is not in cut_cel.pas: %r' % part)
         elif '_SHEET_SIZE_X' in body and body not in arrays(tool):
             fail('the README\'s --pascal-arrays lines are not what the example gives: %r' % body)
+        elif info == 'c' and body not in arrays(tool, '--c-header', 'hero.h'):
+            fail('the README\'s C header lines are not what the example gives: %r' % body)
     print('ok (blocks): %d blocks' % len(found))
 
 
-def arrays(tool):
-    """The example's include file with --pascal-arrays, LF line ends."""
+def arrays(tool, option='--pascal-arrays', output='hero.INC'):
+    """The example's include file with --pascal-arrays (or the file another
+    option writes), LF line ends."""
     work = tempfile.mkdtemp(prefix='plenkart-readme-')
     try:
         for name in os.listdir(EXAMPLES):
             shutil.copy(os.path.join(EXAMPLES, name), work)
-        subprocess.run([tool, '--pascal-arrays', '--output-dir', '.', 'hero.mrg'], cwd=work,
+        extra = [output] if option != '--pascal-arrays' else []
+        subprocess.run([tool, option] + extra + ['--output-dir', '.', 'hero.mrg'], cwd=work,
                        check=True, capture_output=True)
-        return open(os.path.join(work, 'hero.INC'), newline='').read().replace('\r\n', '\n')
+        return open(os.path.join(work, output), newline='').read().replace('\r\n', '\n')
     finally:
         shutil.rmtree(work)
 
@@ -748,9 +803,10 @@ def main():
         elif kind == 'documents':
             documents(tool)
         elif kind in ('make', 'ninja', 'cmake-ninja', 'cmake-make'):
-            recipe(kind, tool, work)
-        elif kind in ('make-keep-unchanged', 'ninja-keep-unchanged'):
-            keep_unchanged(kind.split('-')[0], tool, work)
+            recipe(kind, tool, work, build_dir)
+        elif kind in ('make-keep-unchanged', 'ninja-keep-unchanged',
+                      'cmake-ninja-keep-unchanged', 'cmake-make-keep-unchanged'):
+            keep_unchanged(kind[:-len('-keep-unchanged')], tool, work, build_dir)
         elif kind in ('make-made-cels', 'ninja-made-cels'):
             made_cels(kind.split('-')[0], tool, work)
         elif kind == 'install':

@@ -9,6 +9,7 @@
 #include "merge/merge_job.h"
 #include "platform/console.h"
 #include "platform/failure.h"
+#include "platform/path.h"
 
 namespace {
 
@@ -113,7 +114,12 @@ ExitStatus ListCels(const CommandLine& command, std::ostream& out,
       }
       return kExitFailure;
     }
-    if (command.options.NamedFile(FileRole::kDependencyFile).empty()) {
+    if (command.action == CommandLine::Action::kListOutputs) {
+      for (const std::string& name : merge->OutputNames()) {
+        WriteDataLine(out, NameForBuildTools(name));
+      }
+      out.flush();
+    } else if (command.options.NamedFile(FileRole::kDependencyFile).empty()) {
       for (const std::string& name : merge->ListedCels()) {
         WriteDataLine(out, name);
       }
@@ -138,8 +144,9 @@ ExitStatus ListCels(const CommandLine& command, std::ostream& out,
 ExitStatus Run(const std::vector<std::string>& arguments, std::ostream& out,
                std::ostream& diagnostics) {
   const CommandLine command = ParseCommandLine(arguments);
-  if (command.action == CommandLine::Action::kMerge &&
-      command.options.list_cels) {
+  if ((command.action == CommandLine::Action::kMerge &&
+       command.options.list_cels) ||
+      command.action == CommandLine::Action::kListOutputs) {
     return ListCels(command, out, diagnostics);
   }
   WriteLine(out, kBanner);
@@ -157,6 +164,7 @@ ExitStatus Run(const std::vector<std::string>& arguments, std::ostream& out,
                               " (plenkart --help lists the options)"));
       return kExitUsage;
     case CommandLine::Action::kMerge:
+    case CommandLine::Action::kListOutputs:
       break;
   }
   const std::string& merge_file = command.merge_files.front();

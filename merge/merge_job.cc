@@ -475,6 +475,21 @@ void TMerge::SaveDependencyFile() {
   made_folders_.Keep();
 }
 
+std::vector<std::string> TMerge::OutputNames() const {
+  std::vector<std::string> names;
+  for (const OutputKind& kind : OutputKinds()) {
+    if (kind.role == FileRole::kImage) {
+      names.push_back(ImageName());
+    } else if (kind.role == FileRole::kIncludeFile) {
+      names.push_back(OutputStem() + ".INC");
+    } else if (const std::string& file = options_.NamedFile(kind.role);
+               !file.empty()) {
+      names.push_back(file);
+    }
+  }
+  return names;
+}
+
 OutputFile* TMerge::FileOf(FileRole role) {
   for (auto& [written, file] : written_) {
     if (written == role) return file.get();

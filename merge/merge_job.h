@@ -118,6 +118,9 @@ class TMerge {
   /// After a load with `list_cels`: writes the dependency file alone, as a
   /// whole run would, its folder and the output folder made.
   void SaveDependencyFile();
+  /// After a load: every file the run writes, in the table of outputs'
+  /// order, as the tool names them.
+  std::vector<std::string> OutputNames() const;
 
   /// After a listing with --strict: each cel that names no file, or names
   /// one only where names ignore case, or whose name another host reads as

@@ -8,19 +8,49 @@
 // frame may show a neighbour's colour at its edge (as the same cels flush
 // do). And the README's two snippets, as written, on the example's sheet.
 //
-// Usage: node engine_test.mjs PLENKART
-// Exits 77 (skipped) where no Chromium is found (on PATH, or named by
-// $CHROMIUM).
+// Usage: node engine_test.mjs PLENKART [ENGINES]
+// The engines are installed from this folder's lock file into ENGINES (by
+// default this folder), once, with npm ci. Exits 77 (skipped), saying why
+// on a line of its own, where no Chromium is found (on PATH, or named by
+// $CHROMIUM) or the engines cannot be installed.
 
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
+import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const tool = path.resolve(process.argv[2]);
+const engines = path.resolve(process.argv[3] || here);
+
+// The lock file's engines in ENGINES, installed where they are not, or
+// were from another lock file.
+function installEngines() {
+  const lock = fs.readFileSync(path.join(here, 'package-lock.json'));
+  const installed = path.join(engines, 'node_modules', '.package-lock.json');
+  const stamp = path.join(engines, 'node_modules', '.plenkart-lock');
+  if (fs.existsSync(installed) && fs.existsSync(stamp) &&
+      fs.readFileSync(stamp).equals(lock)) {
+    return;
+  }
+  fs.mkdirSync(engines, { recursive: true });
+  if (engines !== here) {
+    for (const name of ['package.json', 'package-lock.json']) {
+      fs.copyFileSync(path.join(here, name), path.join(engines, name));
+    }
+  }
+  try {
+    execFileSync('npm', ['ci', '--no-audit', '--no-fund'], { cwd: engines, stdio: 'inherit' });
+  } catch (e) {
+    console.log('skipped: npm ci could not install the engines (npm and the npm registry are ' +
+                'needed once): ' + e.message);
+    process.exit(77);
+  }
+  fs.writeFileSync(stamp, lock);
+}
 
 function findChromium() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
@@ -42,16 +72,12 @@ function findChromium() {
 
 const chromiumPath = findChromium();
 if (!chromiumPath) {
-  console.log('skipped: no Chromium here');
+  console.log('skipped: no Chromium here (Debian: apt-get install chromium, or name it in ' +
+              '$CHROMIUM)');
   process.exit(77);
 }
-let chromium;
-try {
-  ({ chromium } = await import('playwright-core'));
-} catch {
-  console.log('skipped: no playwright-core here (npm ci in test_support/engines)');
-  process.exit(77);
-}
+installEngines();
+const { chromium } = createRequire(path.join(engines, 'node_modules', 'x'))('playwright-core');
 
 // A cel of opaque pixels, every one unlike its neighbours: TGA bytes, and
 // its RGBA top row first.
@@ -339,7 +365,7 @@ const types = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/ja
                 '.json': 'application/json', '.png': 'image/png', '.PNG': 'image/png' };
 const server = http.createServer((request, response) => {
   const url = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-  const file = url.startsWith('/node_modules/') ? path.join(here, url) : path.join(work, url);
+  const file = url.startsWith('/node_modules/') ? path.join(engines, url) : path.join(work, url);
   if (!fs.existsSync(file) || !fs.statSync(file).isFile()) {
     response.writeHead(404);
     response.end();
