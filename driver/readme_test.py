@@ -326,6 +326,30 @@ def recipe(kind, tool, work, build_dir):
         drive('the first build folder again', build, counter,
               [('after the second', nothing, {})], outputs)
     if kind.startswith('cmake'):
+        # A second sheet in the same project, from its own merge file beside
+        # the first, with other outputs: each is made once, a cel both take
+        # makes both again, and neither is made for the other's change.
+        with open(os.path.join(src, 'foe.mrg'), 'w') as f:
+            f.write('$STRIP = Foe\n$CEL = walk1.tga\n$CEL = spark.tga\n')
+        with open(os.path.join(src, 'CMakeLists.txt'), 'a') as f:
+            f.write('plenkart_add_sheet(foe MERGE_FILE foe.mrg OUTPUT_DIR gfx\n'
+                    '  OPTIONS --json-array ${CMAKE_CURRENT_BINARY_DIR}/gfx/foe.json)\n')
+        later(os.path.join(src, 'CMakeLists.txt'))
+        both = {'listing': 2, 'outputs': 2}
+        foe = [os.path.join(out, 'foe.' + ext) for ext in ('TGA', 'INC', 'json')]
+        drive('two sheets', build, counter,
+              [('the second sheet added', nothing, {'merge': 1, **both}),
+               ('nothing changed', nothing, {}),
+               ('a cel of both touched', lambda: later(os.path.join(src, 'walk1.tga')),
+                {'merge': 2}),
+               ('a cel of the first touched', lambda: later(os.path.join(src, 'walk0.tga')),
+                {'merge': 1}),
+               ('the second merge file edited',
+                lambda: (open(os.path.join(src, 'foe.mrg'), 'a').write('; more\n'),
+                         later(os.path.join(src, 'foe.mrg'))),
+                {'merge': 1, **both}),
+               ('its atlas deleted', remove(foe[2]), {'merge': 1})],
+              outputs + foe)
         # A cel named in another case than its file's, and one CMake cannot
         # carry, fail configuring with the tool's own message, its line and
         # what was meant.
