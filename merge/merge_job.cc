@@ -7,6 +7,7 @@
 #include "image/png/png_writer.h"
 #include "image/tga/tga_sheet_writer.h"
 #include "merge/ansi_text.h"
+#include "merge/host_checks.h"
 #include "merge/load_read_ahead.h"
 #include "merge/merge_file_text.h"
 #include "merge/missing_cel_hint.h"
@@ -70,24 +71,6 @@ bool IsMadeWith(const std::string& folder, const std::string& made) {
   const std::vector<std::string> outer = PartsOf(folder);
   return outer.size() <= inner.size() &&
          std::equal(outer.begin(), outer.end(), inner.begin());
-}
-
-// Another merge file (".mrg") of the folder `merge_file` stands in that
-// names its outputs as it does, where there is one.
-std::optional<std::string> OtherMergeFileOfTheSameBase(
-    const std::string& merge_file) {
-  const std::string folder = DirectoryPrefix(merge_file);
-  const std::string own = merge_file.substr(folder.size());
-  std::vector<std::string> entries = FolderEntries(folder);
-  std::sort(entries.begin(), entries.end());
-  for (const std::string& entry : entries) {
-    if (entry == own || entry.size() < 4 ||
-        UpperCase(entry.substr(entry.size() - 4)) != ".MRG") {
-      continue;
-    }
-    if (BaseNameOf(entry) == BaseNameOf(own)) return JoinNames(folder, entry);
-  }
-  return std::nullopt;
 }
 
 // Helper threads for deflating a PNG sheet: one per processor, none where
@@ -174,38 +157,23 @@ void TMerge::LoadMergeFile(const std::string& file_name) {
 }
 
 void TMerge::CheckCelsOnEveryHost() {
-  for (const MergeDescription::Cel* cel : description_.Cels()) {
-    const std::string& name = cel->name;
-    std::optional<std::string> why;
-    if (name.find('\\') != std::string::npos) {
-      why =
-          "Windows takes \"\\\" for a folder separator and other hosts for "
-          "a part of a name, so that this name reads another file on one of "
-          "them: write \"/\", which all take";
-    } else if (const std::optional<std::string> missing = WhyNoFile(name)) {
-      // Loading says so, and what was meant; a listing says it here, but
-      // for the dependency file alone, written before the build makes the
-      // cels.
-      if (options_.list_cels &&
-          options_.NamedFile(FileRole::kDependencyFile).empty()) {
-        why = *missing + MissingCelHint(name, merge_file_).value_or("");
-      }
-    } else if (const std::optional<std::string> spelled =
-                   SpellingOnDisk(name)) {
-      why = "the file is " + *spelled +
-            ": where names are case-sensitive (Linux) " + name +
-            " names no file; write it as the file is";
-    }
-    if (!why) continue;
+  // Loading says what is missing, and what was meant; a listing says it
+  // here, but for the dependency file alone, written before the build makes
+  // the cels.
+  const bool missing = options_.list_cels &&
+                       options_.NamedFile(FileRole::kDependencyFile).empty();
+  for (CelProblem& problem :
+       CelsReadOtherwiseElsewhere(description_, merge_file_, missing)) {
     if (!options_.list_cels) {
-      line_ = cel->line;
-      FailAtLine("Cel " + name + " names another file on another host !",
-                 cel->line, *why, name);
+      line_ = problem.line;
+      FailAtLine(
+          "Cel " + problem.name + " names another file on another host !",
+          problem.line, problem.why, problem.name);
     }
-    RunNote& problem = problems_.emplace_back();
-    problem.source = {merge_file_, cel->line, merge_file_};
-    problem.file = name;
-    problem.text = *why;
+    RunNote& note = problems_.emplace_back();
+    note.source = {merge_file_, problem.line, merge_file_};
+    note.file = std::move(problem.name);
+    note.text = std::move(problem.why);
   }
   line_ = 0;
 }
