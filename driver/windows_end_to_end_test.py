@@ -821,19 +821,24 @@ def concurrent_cases(run, top):
         # meanwhile: it waits its turn, and the three files are then its own.
         seamed = os.path.join(os.path.dirname(run.exe), 'plenkart_seamed.exe')
         for step in (1, 2) if os.path.exists(seamed) else ():
-            slow = os.path.join(d, 'x', '.seam-slow')
-            if os.path.exists(slow):
-                os.remove(slow)
-            held = subprocess.Popen(['wine', seamed] + arguments('x'), cwd=os.path.join(d, 'x'),
-                                    env=dict(run.env, PLENKART_SEAMS='slow-step=%d' % step),
-                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                    stdin=subprocess.DEVNULL)
-            for _ in range(300):
+            for _ in range(3):
+                slow = os.path.join(d, 'x', '.seam-slow')
                 if os.path.exists(slow):
+                    os.remove(slow)
+                held = subprocess.Popen(['wine', seamed] + arguments('x'),
+                                        cwd=os.path.join(d, 'x'),
+                                        env=dict(run.env, PLENKART_SEAMS='slow-step=%d' % step),
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        stdin=subprocess.DEVNULL)
+                for _ in range(300):
+                    if os.path.exists(slow):
+                        break
+                    time.sleep(0.02)
+                second = run.wine(arguments('y'), os.path.join(d, 'y'))
+                out, err = held.communicate()
+                first = (out, held.returncode)
+                if not started_nothing(out, held.returncode, err):
                     break
-                time.sleep(0.02)
-            second = run.wine(arguments('y'), os.path.join(d, 'y'))
-            first = (held.communicate()[0], held.returncode)
             run.check('two at once, %s, the first held at step %d: both complete, the files '
                       'the second\'s' % (how, step),
                       first[1] == 0 and second[1] == 0 and outputs() == alone['y'],
@@ -1095,6 +1100,21 @@ def device_cases(run, top):
     run.check('a merge file named \\\\.\\Z:\\...: merged as on Linux', status == 0 and
               all(read(os.path.join(d, 'm.' + ext)) == expected[ext] for ext in ('INC', 'TGA')),
               (out, status))
+    # A share's file in the \\.\ form (Wine maps shares under
+    # dosdevices/unc): a file too, not a device.
+    share = os.path.join(run.env['WINEPREFIX'], 'dosdevices', 'unc', 'localhost', 'plenkart')
+    os.makedirs(os.path.dirname(share), exist_ok=True)
+    if os.path.lexists(share):
+        os.remove(share)
+    os.symlink(d, share)
+    for ext in ('INC', 'TGA'):
+        os.remove(os.path.join(d, 'm.' + ext))
+    out, status = run.wine(['\\\\.\\UNC\\localhost\\plenkart\\m.mrg'], d)
+    run.check('a merge file named \\\\.\\UNC\\server\\share\\...: merged as on Linux',
+              status == 0 and
+              all(read(os.path.join(d, 'm.' + ext)) == expected[ext] for ext in ('INC', 'TGA')),
+              (out, status))
+    os.remove(share)
     folder = '\\\\.\\' + windows_path(os.path.join(d, 'out'))
     write(os.path.join(d, 'o.mrg'), b'$OUTPUTDIR = ' + folder.encode() +
           b'\r\n$STRIP = s\r\n$CEL = cel.tga\r\n')
