@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -339,6 +340,15 @@ void TouchLater(const TempDir& dir, const std::string& name) {
 
 constexpr char kMake[] = "/usr/bin/make";
 constexpr char kNinja[] = "/usr/bin/ninja";
+constexpr char kNoNinja[] =
+    "no ninja here: make alone judged the dependency file (Debian: apt-get "
+    "install ninja-build)";
+
+// GNU make judges the dependency file wherever the tests run; ninja too
+// where it is installed.
+bool NinjaHere() {
+  return fs::is_regular_file(kNinja) && access(kNinja, X_OK) == 0;
+}
 
 // What GNU make reads from the dependency file in `dir`: the prerequisites
 // of m.TGA, as its $^ gives them.
@@ -380,8 +390,7 @@ std::string NinjaReads(const TempDir& dir) {
 // or is refused before anything is written, the diagnostic naming the cel,
 // its line and why.
 TEST(DependencyFile, MakeAndNinjaReadEveryNameBack) {
-  ASSERT_TRUE(fs::exists(kMake) && fs::exists(kNinja))
-      << "GNU make and ninja judge the dependency file: install both";
+  ASSERT_TRUE(fs::exists(kMake)) << "GNU make judges the dependency file";
   const struct {
     std::string name;
     const char* why = nullptr;    // refused: what make or ninja would do
@@ -453,10 +462,13 @@ TEST(DependencyFile, MakeAndNinjaReadEveryNameBack) {
     EXPECT_EQ(RunIn(dir, {kMake, "-q", "m.TGA"}), 0) << "nothing changed";
     TouchLater(dir, c.name);
     EXPECT_EQ(RunIn(dir, {kMake, "-q", "m.TGA"}), 1) << "the cel changed";
-    EXPECT_EQ(NinjaReads(dir), "m.mrg " + c.name);
+    if (NinjaHere()) {
+      EXPECT_EQ(NinjaReads(dir), "m.mrg " + c.name);
+    }
     fs::remove(dir.Path(c.name));
     EXPECT_EQ(RunIn(dir, {kMake, "-s", "m.TGA"}), 0) << "the cel is gone";
   }
+  if (!NinjaHere()) GTEST_SKIP() << kNoNinja;
 }
 
 // Every printable ASCII character, at the start of a name, inside it and at
@@ -465,8 +477,7 @@ TEST(DependencyFile, MakeAndNinjaReadEveryNameBack) {
 // (where a name could run on into the next). Names that --list-cels gives
 // CMake are read back by its Ninja generator too.
 TEST(DependencyFile, EveryCharacterIsReadBackOrRefused) {
-  ASSERT_TRUE(fs::exists(kMake) && fs::exists(kNinja))
-      << "GNU make and ninja judge the dependency file: install both";
+  ASSERT_TRUE(fs::exists(kMake)) << "GNU make judges the dependency file";
   std::vector<std::string> written;
   std::vector<std::string> listed;
   for (int c = 0x20; c < 0x7F; ++c) {
@@ -507,8 +518,9 @@ TEST(DependencyFile, EveryCharacterIsReadBackOrRefused) {
   dir.Write("m.mrg", merge);
   ASSERT_EQ(RunTool({"--depfile", "m.d", "m.mrg"}, dir.path()).exit_status, 0);
   EXPECT_EQ(MakeReads(dir), expected);
-  EXPECT_EQ(NinjaReads(dir), expected);
   EXPECT_GT(written.size(), 200u);
+  if (!NinjaHere()) GTEST_SKIP() << kNoNinja;
+  EXPECT_EQ(NinjaReads(dir), expected);
 
   // CMake with Ninja, given the listed ones as the README's recipe gives
   // them: every one an input of the sheet's command, as ninja reads it.
@@ -571,8 +583,7 @@ TEST(DependencyFile, AMergeFileNameWithANewlineIsRefusedOnOneLine) {
 // absolute, and make and ninja both watch the file the tool read, not the
 // decoy the text names. The targets stay as the build's rule names them.
 TEST(DependencyFile, BuildToolsWatchTheFileTheToolRead) {
-  ASSERT_TRUE(fs::exists(kMake) && fs::exists(kNinja))
-      << "GNU make and ninja judge the dependency file: install both";
+  ASSERT_TRUE(fs::exists(kMake)) << "GNU make judges the dependency file";
   for (const bool absolute : {false, true}) {
     SCOPED_TRACE(absolute ? "an absolute dependency file" : "a relative one");
     TempDir top;
@@ -600,7 +611,11 @@ TEST(DependencyFile, BuildToolsWatchTheFileTheToolRead) {
                   "build m.TGA m.INC: sheet m.mrg\n");
     ChildOptions options;
     options.working_directory = proj;
-    ASSERT_EQ(RunChild({kNinja, "-d", "keepdepfile"}, options).exit_status, 0);
+    const bool ninja = NinjaHere();
+    if (ninja) {
+      ASSERT_EQ(RunChild({kNinja, "-d", "keepdepfile"}, options).exit_status,
+                0);
+    }
     // The inputs older than the outputs, the decoy newer.
     const auto now = fs::file_time_type::clock::now();
     for (const char* name : {"lib/hero.tga", "proj/m.mrg"}) {
@@ -616,14 +631,15 @@ TEST(DependencyFile, BuildToolsWatchTheFileTheToolRead) {
     };
     EXPECT_EQ(RunChild({kMake, "-q", "m.TGA"}, options).exit_status, 0)
         << "make watches a file the tool did not read";
-    EXPECT_FALSE(ninja_has_work())
+    EXPECT_FALSE(ninja && ninja_has_work())
         << "ninja watches a file the tool did not read";
     fs::last_write_time(top.Path("lib/hero.tga"), now);
     EXPECT_EQ(RunChild({kMake, "-q", "m.TGA"}, options).exit_status, 1)
         << "make misses the change of the file the tool read";
-    EXPECT_TRUE(ninja_has_work())
+    EXPECT_TRUE(!ninja || ninja_has_work())
         << "ninja misses the change of the file the tool read";
   }
+  if (!NinjaHere()) GTEST_SKIP() << kNoNinja;
 }
 
 }  // namespace
