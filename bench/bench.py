@@ -454,11 +454,26 @@ def wine_main(options):
 
 def wall_time(command, directory, env):
     """Wall seconds of one run. Not under GNU time: wine under it, with its
-    standard error a pipe, ran several times slower after its first run."""
-    start = time.perf_counter()
-    subprocess.run(command, cwd=directory, env=env, check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return time.perf_counter() - start
+    standard error a pipe, ran several times slower after its first run.
+    Output goes to files, not pipes, for the same reason. Wine now and then
+    starts nothing (no output, status 1); that run is made again, and said."""
+    for attempt in range(3):
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            start = time.perf_counter()
+            done = subprocess.run(command, cwd=directory, env=env, stdout=out, stderr=err)
+            took = time.perf_counter() - start
+            if done.returncode == 0:
+                return took
+            out.seek(0)
+            err.seek(0)
+            said, errors = out.read(), err.read()
+        if said:
+            sys.exit('%s failed (%d): %s%s' % (' '.join(command), done.returncode,
+                                               said.decode(errors='replace'),
+                                               errors.decode(errors='replace')))
+        print('note: Wine started nothing (%s); once more'
+              % errors.decode(errors='replace')[-200:].strip(), file=sys.stderr, flush=True)
+    sys.exit('%s: Wine started nothing three times' % ' '.join(command))
 
 
 def tool_flags(options):

@@ -73,11 +73,15 @@ bool IsMadeWith(const std::string& folder, const std::string& made) {
          std::equal(outer.begin(), outer.end(), inner.begin());
 }
 
-// Helper threads for deflating a PNG sheet: one per processor, none where
-// there is only one.
-std::size_t DeflateHelpers() {
+// Helper threads for deflating a PNG sheet of `pieces` pieces: one per
+// processor, but no more than there are pieces, and none where there is only
+// one processor or one piece (a thread costs its start: under Wine about
+// 3 ms each, which a small sheet's deflate does not take).
+std::size_t DeflateHelpers(std::int64_t pieces) {
   const std::size_t processors = ProcessorsAvailable();
-  return processors > 1 ? std::min<std::size_t>(processors, 32) : 0;
+  if (processors <= 1 || pieces <= 1) return 0;
+  return std::min(
+      {processors, static_cast<std::size_t>(pieces), std::size_t{32}});
 }
 
 }  // namespace
@@ -478,8 +482,9 @@ void TMerge::SaveMerge() {
                                   layout_.height * BytesOf(pixels))
                    : kBandBytes);
   if (options_.png) {
-    PngSheetWriter writer(image, merged_header_->Width, merged_header_->Height,
-                          pixels, band_rows, DeflateHelpers());
+    PngSheetWriter writer(
+        image, merged_header_->Width, merged_header_->Height, pixels, band_rows,
+        DeflateHelpers((layout_.height + band_rows - 1) / band_rows));
     ComposeSheet(EncoderOf(writer), layout_, BytesOf(pixels), *cel_sources_,
                  band_rows);
     writer.Finish();

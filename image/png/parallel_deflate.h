@@ -21,6 +21,7 @@
 class ParallelDeflate {
  public:
   struct Piece;
+  struct Workspace;
   /// What a piece's maker, on a helper, hands its bytes to: first the bytes
   /// just before them (up to 32 KiB count, the dictionary), then the
   /// piece's own bytes, a stretch at a time, deflated as they come.
@@ -46,9 +47,10 @@ class ParallelDeflate {
   ParallelDeflate(const ParallelDeflate&) = delete;
   ParallelDeflate& operator=(const ParallelDeflate&) = delete;
 
-  /// Adds the next piece; `last` ends the stream. Pieces done meanwhile go
-  /// to the sink, in order.
-  void Add(PieceMaker make, bool last);
+  /// Adds the next piece, of about `bytes` bytes (its output's room is
+  /// taken for that many at once); `last` ends the stream. Pieces done
+  /// meanwhile go to the sink, in order.
+  void Add(PieceMaker make, std::size_t bytes, bool last);
   /// Waits for every piece and hands it to the sink; the last added must
   /// have been `last`.
   void Finish();
@@ -61,6 +63,9 @@ class ParallelDeflate {
   JobPool& pool_;
   std::size_t in_flight_;
   Sink sink_;
+  // One for each piece in flight; those no piece holds in `free_`.
+  std::vector<std::unique_ptr<Workspace>> spaces_;
+  std::vector<Workspace*> free_;
   std::deque<std::shared_ptr<Piece>> pending_;
   bool first_ = true;
   std::uint32_t adler_ = 1;

@@ -34,17 +34,6 @@ void ToPngOrder(const std::uint8_t* in, std::size_t pixels,
 
 }  // namespace
 
-std::vector<std::uint8_t> PngChunkBytes(std::string_view type,
-                                        std::span<const std::uint8_t> data) {
-  std::vector<std::uint8_t> bytes(12 + data.size());
-  PutBigEndian32(bytes.data(), static_cast<std::uint32_t>(data.size()));
-  std::memcpy(bytes.data() + 4, type.data(), 4);
-  if (!data.empty()) std::memcpy(bytes.data() + 8, data.data(), data.size());
-  PutBigEndian32(bytes.data() + 8 + data.size(),
-                 PngCrc(0, bytes.data() + 4, 4 + data.size()));
-  return bytes;
-}
-
 std::size_t PngBandBytes(std::uint64_t sheet_bytes) {
   constexpr std::uint64_t kSmallest = std::uint64_t{64} << 10;
   constexpr std::uint64_t kLargest = std::uint64_t{512} << 10;
@@ -84,10 +73,18 @@ PngSheetWriter::PngSheetWriter(OutputFile& file, std::uint32_t width,
   WriteChunk("IHDR", EncodePngHeader(header_));
 }
 
+// The data written from where it stands: a copy into one buffer with the
+// chunk's head would be a pass over every byte of the sheet.
 void PngSheetWriter::WriteChunk(std::string_view type,
                                 std::span<const std::uint8_t> data) {
-  const std::vector<std::uint8_t> bytes = PngChunkBytes(type, data);
-  file_.Write(bytes.data(), bytes.size());
+  std::uint8_t head[8];
+  PutBigEndian32(head, static_cast<std::uint32_t>(data.size()));
+  std::memcpy(head + 4, type.data(), 4);
+  std::uint8_t crc[4];
+  PutBigEndian32(crc, PngCrc(PngCrc(0, head + 4, 4), data.data(), data.size()));
+  file_.Write(head, sizeof head);
+  if (!data.empty()) file_.Write(data.data(), data.size());
+  file_.Write(crc, sizeof crc);
 }
 
 std::uint8_t* PngSheetWriter::BandMemory(std::int64_t top, std::int64_t rows) {
@@ -137,6 +134,7 @@ void PngSheetWriter::PutBand() {
           std::swap(prior, row);
         }
       },
+      static_cast<std::size_t>(band_rows_) * (row_bytes_ + 1),
       band_top_ + band_rows_ == header_.height);
 }
 

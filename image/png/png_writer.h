@@ -66,8 +66,4 @@ class PngSheetWriter {
   ParallelDeflate deflate_;  // after the pool: ended before it
 };
 
-/// The bytes of a PNG chunk: its length, type, data and CRC.
-std::vector<std::uint8_t> PngChunkBytes(std::string_view type,
-                                        std::span<const std::uint8_t> data);
-
 #endif  // PLENKART_IMAGE_PNG_PNG_WRITER_H_
