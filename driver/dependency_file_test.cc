@@ -281,13 +281,18 @@ TEST(DependencyFile, DevicesFifosAndPipesAreWrittenThrough) {
   EXPECT_EQ(reader.Finish(), rule);
 
   // An absolute name: the names of what the outputs are made from are
-  // absolute too.
+  // absolute too. The link is the test's own, as /dev/stdout is: a fault that
+  // replaced the link must never replace the system's.
   const std::string d = dir.path();
-  r = RunTool({"--depfile", "/dev/stdout", "m.mrg"}, dir.path());
+  fs::create_directory(dir.Path("dev"));
+  fs::create_symlink("/proc/self/fd/1", dir.Path("dev/stdout"));
+  r = RunTool({"--depfile", d + "/dev/stdout", "m.mrg"}, dir.path());
   EXPECT_EQ(r.out, saving + "m.TGA m.INC: \\\n " + d + "/m.mrg \\\n " + d +
                        "/c.tga\n\n" + d + "/m.mrg:\n\n" + d +
                        "/c.tga:\nCompleted.\r\n");
   EXPECT_EQ(r.exit_status, 0);
+  EXPECT_TRUE(fs::is_symlink(dir.Path("dev/stdout")));
+  fs::remove_all(dir.Path("dev"));
 
   if (mknod(dir.Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
     r = RunTool({"--depfile", "null", "m.mrg"}, dir.path());
