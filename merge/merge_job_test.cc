@@ -317,6 +317,7 @@ Warmed warmed;
 void ObserveWarm(const std::string& path) {
   std::unique_lock<std::mutex> lock(warmed.mutex);
   warmed.paths.push_back(path);
+  warmed.changed.notify_all();
   if (path != warmed.hold) return;
   ++warmed.holding;
   warmed.changed.notify_all();
@@ -383,7 +384,16 @@ TEST_F(TMergeTest, HelpersNeverOpenAFifoCel) {
   std::string message;
   {
     const FifoWriter pipe_writer(fifo, PatternTGA(3, 2, 7).Bytes(), [] {});
-    const FifoWriter gate_writer(gate, PatternTGA(2, 2, 5).Bytes(), [] {
+    // The gate opens once a helper has warmed the cel after it (on a loaded
+    // machine that may take a while), and a little later, so that the
+    // helpers get past the FIFO too.
+    const FifoWriter gate_writer(gate, PatternTGA(2, 2, 5).Bytes(), [this] {
+      std::unique_lock<std::mutex> lock(warmed.mutex);
+      warmed.changed.wait_for(lock, std::chrono::seconds(20), [this] {
+        return std::find(warmed.paths.begin(), warmed.paths.end(),
+                         dir_.Path("c.tga")) != warmed.paths.end();
+      });
+      lock.unlock();
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     });
     TMerge merge;
