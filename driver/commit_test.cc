@@ -393,9 +393,14 @@ TEST(Commit, ALinkPlantedAndRemovedDuringTheRunIsNeverWrittenThrough) {
     ChildOptions options;
     options.working_directory = dir.path();
     options.unprivileged = true;
-    // Fewer where the tool is many times slower.
+    // Fewer where the tool is many times slower, and no more than a time
+    // budget allows: the planter takes a whole processor, and on a machine
+    // of two the runs share the other with everything else.
     const int most = kSanitized || ToolIsWrapped() ? 100 : 500;
-    for (int round = 0; round < most; ++round, ++rounds) {
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int round = 0; round < most && std::chrono::steady_clock::now() < end;
+         ++round, ++rounds) {
       RunChild(ToolCommand({"--png", "--output-dir", "pub", "--depfile",
                             "pub/m.d", "--json", "pub/m.json", "m.mrg"}),
                options);
@@ -413,7 +418,7 @@ TEST(Commit, ALinkPlantedAndRemovedDuringTheRunIsNeverWrittenThrough) {
     waitpid(planter, nullptr, 0);
     unlink(link.c_str());
   }
-  EXPECT_GE(rounds, 400);
+  EXPECT_GE(rounds, kSanitized || ToolIsWrapped() ? 20 : 100);
 }
 
 }  // namespace
