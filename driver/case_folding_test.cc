@@ -122,4 +122,27 @@ TEST(CaseFolding, OutputsNamedAlikeButForCaseAreOneFile) {
   EXPECT_EQ(dir.ListNames("fat/gfx"), "m.INC m.PNG m.json");
 }
 
+// A cel named in another case than its file's reads here, and would read
+// nothing where names are case-sensitive: the run takes it, --strict
+// refuses it, naming the file as it is.
+TEST(CaseFolding, StrictRefusesACelNamedInAnotherCase) {
+  TempDir dir;
+  const FatMount fat(dir);
+  if (!fat.mounted()) {
+    GTEST_SKIP() << "no FAT file system through FUSE here (root, /dev/fuse, "
+                    "fusefat and mkfs.vfat from dosfstools are needed)";
+  }
+  std::ofstream(fat.Path() + "/coin.tga", std::ios::binary)
+      << PatternTGA(3, 2, 1).Bytes();
+  std::ofstream(fat.Path() + "/m.mrg") << "$STRIP=s\n$CEL=Coin.tga\n";
+  EXPECT_EQ(RunTool({"m.mrg"}, fat.Path()).exit_status, 0);
+  const ChildResult strict = RunTool({"--strict", "m.mrg"}, fat.Path());
+  EXPECT_EQ(strict.exit_status, 1);
+  EXPECT_NE(strict.err.find("m.mrg:2: Coin.tga: the file is coin.tga: where "
+                            "names are case-sensitive (Linux) Coin.tga names "
+                            "no file"),
+            std::string::npos)
+      << strict.err;
+}
+
 }  // namespace
