@@ -10,8 +10,9 @@ LINE may be `*`: the first line of the file that holds `old text`. Each
 change is made in a scratch clone of HEAD (the work tree is left alone), the
 build is brought up to date and the tests run: the Linux suite for a change
 to any file, and the Windows build's Wine table for a change to a `_win32`
-file (each such build kept apart, their tables three at a time, each beside
-the unchanged tree's Linux build). A change
+file, or to any file where the Linux suite noticed nothing (each such build
+kept apart, their tables three at a time, each beside the unchanged tree's
+Linux build). A change
 no test notices "survives"; so does one that no longer applies (the list is
 out of date). The exit status is 1 when any survives.
 
@@ -147,6 +148,12 @@ def main():
     tree = Tree(top, args.jobs)
     try:
         kinds = {"_win32" in name for name, _, _, _ in mutants}
+        # A change to code both hosts build may show on Windows alone (a
+        # check that only Windows names need): one the Linux suite misses
+        # gets the Wine table too, where Wine and MinGW are here.
+        both_hosts = bool(shutil.which("wine") and shutil.which("x86_64-w64-mingw32-g++"))
+        if both_hosts:
+            kinds.add(True)
         if True in kinds:
             tree.keep_reference()
         for windows in sorted(kinds):
@@ -179,6 +186,12 @@ def main():
                     verdict = "does not build"
                 else:
                     verdict = tree.test_linux()
+                    programs = os.path.join(tree.work, "win-%d" % number)
+                    if verdict is None and both_hosts:
+                        if tree.build_windows(programs):
+                            tables.append((tag, programs))
+                            continue
+                        verdict = "does not build for Windows"
             finally:
                 open(path, "w", encoding="utf-8").write(original)
             report(tag, verdict)
