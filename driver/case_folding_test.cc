@@ -58,6 +58,10 @@ class FatMount {
   bool mounted_ = false;
 };
 
+constexpr char kNoFat[] =
+    "no FAT file system through FUSE here (root, /dev/fuse, fusefat and "
+    "mkfs.vfat from dosfstools are needed)";
+
 // Outputs named alike but for case are refused before any of them takes
 // its place, on a fresh folder as on one where they exist, and nothing
 // changes; the run itself completes again and again, though FAT keeps no
@@ -65,10 +69,7 @@ class FatMount {
 TEST(CaseFolding, OutputsNamedAlikeButForCaseAreOneFile) {
   TempDir dir;
   const FatMount fat(dir);
-  if (!fat.mounted()) {
-    GTEST_SKIP() << "no FAT file system through FUSE here (root, /dev/fuse, "
-                    "fusefat and mkfs.vfat from dosfstools are needed)";
-  }
+  if (!fat.mounted()) GTEST_SKIP() << kNoFat;
   const std::string tga = PatternTGA(3, 2, 1).Bytes();
   std::ofstream(fat.Path() + "/c.tga", std::ios::binary) << tga;
   std::ofstream(fat.Path() + "/m.mrg") << "$STRIP=s\n$CEL=c.tga\n";
@@ -128,10 +129,7 @@ TEST(CaseFolding, OutputsNamedAlikeButForCaseAreOneFile) {
 TEST(CaseFolding, StrictRefusesACelNamedInAnotherCase) {
   TempDir dir;
   const FatMount fat(dir);
-  if (!fat.mounted()) {
-    GTEST_SKIP() << "no FAT file system through FUSE here (root, /dev/fuse, "
-                    "fusefat and mkfs.vfat from dosfstools are needed)";
-  }
+  if (!fat.mounted()) GTEST_SKIP() << kNoFat;
   std::ofstream(fat.Path() + "/coin.tga", std::ios::binary)
       << PatternTGA(3, 2, 1).Bytes();
   std::ofstream(fat.Path() + "/m.mrg") << "$STRIP=s\n$CEL=Coin.tga\n";

@@ -186,8 +186,8 @@ def main():
                     verdict = "does not build"
                 else:
                     verdict = tree.test_linux()
-                    programs = os.path.join(tree.work, "win-%d" % number)
                     if verdict is None and both_hosts:
+                        programs = os.path.join(tree.work, "win-%d" % number)
                         if tree.build_windows(programs):
                             tables.append((tag, programs))
                             continue
