@@ -88,6 +88,10 @@ def sets():
         'hundred': [[(256, 256)] * 10 for _ in range(10)],
         # A merge file of a few small cels, as a build makes of many sheets.
         'small': [[(16, 16)] * 4, [(8, 8)] * 2],
+        # The tiny cels by count, for the cost per cel as the count grows.
+        'tiny20k': [[(8, 8)] * 100 for _ in range(200)],
+        'tiny40k': [[(8, 8)] * 100 for _ in range(400)],
+        'tiny100k': [[(8, 8)] * 100 for _ in range(1000)],
         # The format's limit: 16 x 16 cels of 4096 x 4096, the last column and
         # row one pixel less, from four files named 256 times.
         'limit': [[(4096 if c < 15 else 4095, 4096 if s < 15 else 4095)
@@ -679,6 +683,13 @@ def main():
                 check(directory, tool, width, height, flags, layout)
             cat = 'cat %s > floor.out && truncate -s %d floor.out' % (
                 ' '.join(cels), 18 + merged)
+            if len(cat) > 100000:
+                # One argument may hold at most 128 KiB: the names from a
+                # file, through xargs, a few cats one after the other.
+                with open(os.path.join(directory, 'cels.txt'), 'w') as f:
+                    f.write('\n'.join(cels) + '\n')
+                cat = 'xargs cat < cels.txt > floor.out && truncate -s %d floor.out' % (
+                    18 + merged)
             runners = {
                 'plenkart': ([tool] + flags + ['job.mrg'], None, 'job.TGA'),
                 'cat floor': (['sh', '-c', cat], None, 'floor.out'),

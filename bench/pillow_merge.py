@@ -24,8 +24,16 @@ def read_strips(path):
     return strips
 
 
+def loaded(name):
+    # Decoded now, so that its file is closed: a merge of 100,000 cels would
+    # otherwise hold a file open for each.
+    cel = Image.open(name)
+    cel.load()
+    return cel
+
+
 def main():
-    strips = [[Image.open(name) for name in names]
+    strips = [[loaded(name) for name in names]
               for names in read_strips(sys.argv[1])]
     width = max([sum(c.width for c in s) for s in strips] + [0])
     height = sum(max([c.height for c in s] + [0]) for s in strips)

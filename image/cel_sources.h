@@ -49,9 +49,9 @@ class DecoderStates {
 /// needed).
 class CelSources {
  public:
-  CelSources(std::size_t kept_bytes, std::size_t open_files,
+  CelSources(KeptPixelBudget kept_pixels, std::size_t open_files,
              std::size_t kept_from_load = 0, std::size_t decoder_states = 64)
-      : kept(kept_bytes),
+      : kept(kept_pixels),
         files(open_files, kept_from_load),
         decoders(decoder_states) {}
 

@@ -120,23 +120,37 @@ TEST(TTGALoader, PixelsPastTheFirstReadOrThePixelBudgetStayInTheFile) {
   std::filesystem::remove(dir.Path("big.tga"));
   EXPECT_THAT([&] { PixelsOf(*image); },
               ThrowsMessage<Failure>(StrEq("File not found")));
+}
 
-  // Small cels are kept only while the budget lasts: 4 of 192 bytes in 800.
-  dir.Write("small.tga", PatternTGA(8, 8, 1).Bytes());
-  CelSources files(800, 1);
-  std::vector<std::unique_ptr<Cel>> cels;
-  for (int i = 0; i < 10; ++i) {
-    cels.push_back(LoadCel(dir.Path("small.tga"), kPlainCels, files));
-  }
-  std::filesystem::remove(dir.Path("small.tga"));
-  int kept = 0;
-  for (const auto& cel : cels) {
-    try {
-      kept += PixelsOf(*cel) == PatternPixels(8, 8, 1);
-    } catch (const Failure&) {
+// Small cels are kept only while the budget lasts, the fixed bytes and each
+// cel's share up to the most: of ten cels of 192 bytes, those whose pixels
+// still read once their file is gone.
+TEST(TTGALoader, SmallCelsAreKeptWhileTheBudgetLasts) {
+  struct Case {
+    std::size_t fixed, per_cel, most;
+    int kept;
+  };
+  for (const Case& c : {Case{800, 0, 800, 4}, Case{800, 192, 1600, 8},
+                        Case{0, 192, 1 << 20, 10}, Case{800, 192, 0, 4}}) {
+    SCOPED_TRACE(testing::Message()
+                 << c.fixed << " + " << c.per_cel << " a cel up to " << c.most);
+    TempDir dir;
+    dir.Write("small.tga", PatternTGA(8, 8, 1).Bytes());
+    CelSources files(KeptPixelBudget(c.fixed, c.per_cel, c.most), 1);
+    std::vector<std::unique_ptr<Cel>> cels;
+    for (int i = 0; i < 10; ++i) {
+      cels.push_back(LoadCel(dir.Path("small.tga"), kPlainCels, files));
     }
+    std::filesystem::remove(dir.Path("small.tga"));
+    int kept = 0;
+    for (const auto& cel : cels) {
+      try {
+        kept += PixelsOf(*cel) == PatternPixels(8, 8, 1);
+      } catch (const Failure&) {
+      }
+    }
+    EXPECT_EQ(kept, c.kept);
   }
-  EXPECT_EQ(kept, 4);
 }
 
 // A cel that can be read only once is read forward to its pixels, however

@@ -98,7 +98,9 @@ TMerge::TMerge(MergeOptions options)
     : options_(std::move(options)),
       output_dir_(WithTrailingSeparator(CurrentDirectory())),
       cel_sources_(std::make_unique<CelSources>(
-          kKeptPixelBytes, std::max(kOpenCelFiles, FilesKeptOpenFromLoad()),
+          KeptPixelBudget(kKeptPixelBytes, kKeptPixelBytesPerCel,
+                          kMostKeptPixelBytes),
+          std::max(kOpenCelFiles, FilesKeptOpenFromLoad()),
           FilesKeptOpenFromLoad())) {
   if (!options_.output_dir.empty()) {
     output_dir_ = WithTrailingSeparator(options_.output_dir);

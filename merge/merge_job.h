@@ -23,8 +23,12 @@
 
 /// The largest padding and extrusion.
 inline constexpr int kMaxPadding = 64;
-/// Bytes of small cels' pixels kept in memory between loading and saving.
+/// Bytes of small cels' pixels kept in memory between loading and saving:
+/// a fixed part, and a share for each cel (an 8 x 8 cel with alpha) up to a
+/// most, which a run of 100,000 tiny cels stays within.
 inline constexpr std::size_t kKeptPixelBytes = std::size_t{4} << 20;
+inline constexpr std::size_t kKeptPixelBytesPerCel = 256;
+inline constexpr std::size_t kMostKeptPixelBytes = std::size_t{32} << 20;
 /// Cel files kept open from one band to the next, at the least.
 inline constexpr std::size_t kOpenCelFiles = 64;
 
