@@ -348,4 +348,37 @@ TEST(Png, TheSheetsBytesDependOnItsPixelsAlone) {
   EXPECT_TRUE(dir.Read("m.PNG") == png) << "another file with one processor";
 }
 
+// The deflated bytes rest on the deflate library's own choices, which its
+// other versions and its replacements (zlib-ng) make otherwise: a sheet of
+// many pieces, recorded once, must come out as it was, on every host.
+TEST(Png, TheSheetsBytesAreAsRecorded) {
+  TempDir dir;
+  for (const char* cel : {"walk0.tga", "walk1.tga", "spark.tga", "coin.tga"}) {
+    fs::copy_file(PLENKART_SOURCE_DIR "/examples/" + std::string(cel),
+                  dir.Path(cel));
+  }
+  const std::string recorded = kPngData + "recorded/";
+  fs::copy_file(recorded + "sheet.mrg", dir.Path("sheet.mrg"));
+  std::ifstream sheets(recorded + "sheets.txt");
+  int checked = 0;
+  for (std::string line; std::getline(sheets, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::size_t size = 0;
+    std::uint32_t crc = 0;
+    fields >> size >> std::hex >> crc;
+    std::vector<std::string> arguments;
+    for (std::string option; fields >> option;) arguments.push_back(option);
+    SCOPED_TRACE(line);
+    arguments.push_back("sheet.mrg");
+    const ChildResult r = RunTool(arguments, dir.path());
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    const std::string png = dir.Read("sheet.PNG");
+    EXPECT_EQ(png.size(), size);
+    EXPECT_EQ(Crc(png), crc);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 2) << "sheets.txt not read";
+}
+
 }  // namespace

@@ -1253,6 +1253,21 @@ def png_cases(run, top):
         for ext in (image, 'INC') + (('json',) if '--json' in options else ()):
             run.check('%s with PNG cels: %s as on Linux' % (what, ext),
                       read(os.path.join(w, 'm.' + ext)) == read(os.path.join(l, 'm.' + ext)))
+    # The bytes recorded once, which the Linux suite holds its build to too.
+    here = os.path.dirname(os.path.abspath(__file__))
+    recorded = os.path.join(here, '..', 'testdata', 'png', 'recorded')
+    d = fresh(top, 'png recorded')
+    for name in ('walk0.tga', 'walk1.tga', 'spark.tga', 'coin.tga'):
+        write(os.path.join(d, name), read(os.path.join(here, '..', 'examples', name)))
+    write(os.path.join(d, 'sheet.mrg'), read(os.path.join(recorded, 'sheet.mrg')))
+    with open(os.path.join(recorded, 'sheets.txt')) as f:
+        rows = [line.split() for line in f if line.strip() and not line.startswith('#')]
+    for size, crc, *options in rows:
+        out, status = run.wine(options + ['sheet.mrg'], d)
+        sheet = read(os.path.join(d, 'sheet.PNG')) or b''
+        run.check('%s: the sheet as recorded' % ' '.join(options),
+                  status == 0 and len(sheet) == int(size) and zlib.crc32(sheet) == int(crc, 16),
+                  (out, status, len(sheet)))
 
 
 def run_length(values, per_row, rows):
