@@ -74,14 +74,23 @@ bool IsMadeWith(const std::string& folder, const std::string& made) {
 }
 
 // Helper threads for deflating a PNG sheet of `pieces` pieces: one per
-// processor, but no more than there are pieces, and none where there is only
-// one processor or one piece (a thread costs its start: under Wine about
-// 3 ms each, which a small sheet's deflate does not take).
+// processor, none where there is only one processor or one piece. From
+// eight processors on, one is left to the main line, whose composing and
+// writing then take a processor's worth: a helper there only slows it
+// (a 16384 x 16384 sheet took 0.45 s with fifteen helpers on fifteen, 0.34 s
+// with fourteen). And a helper pays for its start (a thread, a deflate
+// state, its buffers; under Wine a thread alone costs about 2 ms) over at
+// least five pieces: 100 cels of 256 x 256 took 0.053 s on fourteen
+// helpers, 0.043 s on eight.
 std::size_t DeflateHelpers(std::int64_t pieces) {
   const std::size_t processors = ProcessorsAvailable();
   if (processors <= 1 || pieces <= 1) return 0;
-  return std::min(
-      {processors, static_cast<std::size_t>(pieces), std::size_t{32}});
+  constexpr std::size_t kPiecesPerHelper = 5;
+  const std::size_t shared = processors >= 8 ? processors - 1 : processors;
+  const std::size_t worth =
+      (static_cast<std::size_t>(pieces) + kPiecesPerHelper - 1) /
+      kPiecesPerHelper;
+  return std::min({shared, worth, std::size_t{32}});
 }
 
 }  // namespace
