@@ -141,6 +141,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("list", nargs="?", default=os.path.join(here, "mutants.txt"))
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 4)
+    parser.add_argument("--tables", type=int, default=3,
+                        help="Wine tables run at once")
     args = parser.parse_args()
     mutants = parse(args.list)
     top = subprocess.run(["git", "-C", here, "rev-parse", "--show-toplevel"],
@@ -198,7 +200,7 @@ def main():
             verdicts.append((tag, verdict))
         # A Wine table mostly waits (for Wine's server, for the runs it
         # holds at a step), so a few run at once.
-        with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=args.tables) as pool:
             for (tag, _), verdict in zip(tables, pool.map(
                     lambda table: tree.wine_table(table[1]), tables)):
                 report(tag, verdict)
