@@ -71,39 +71,40 @@ std::optional<std::string> WhyNoCMacro(std::string_view name) {
          "and \"_\", not a digit first";
 }
 
-std::string CHeaderText(const SheetRecord& sheet, const std::string& file) {
+void WriteCHeader(const SheetRecord& sheet, const std::string& file,
+                  TextSink& out) {
   const Layout& layout = sheet.layout;
   const std::string guard = Guard(file);
-  std::string text =
-      "/* Made by plenkart: the rectangles of every strip and "
-      "cel of the sheet. */\n#ifndef " +
-      guard + "\n#define " + guard + "\n";
+  out << "/* Made by plenkart: the rectangles of every strip and "
+         "cel of the sheet. */\n#ifndef " +
+             guard + "\n#define " + guard + "\n";
   for (const PlacedStrip& strip : layout.strips) {
     const std::string& name = strip.strip->Name();
-    text += RectangleMacros(name, strip.area);
+    out << RectangleMacros(name, strip.area);
     int number = 0;
     for (const PlacedCel& cel : strip.cels) {
-      text += RectangleMacros(CelStem(name, number++), cel.area);
+      out << RectangleMacros(CelStem(name, number++), cel.area);
     }
   }
   const std::string size = SheetSizeStem(sheet.base_name);
-  text += Macro(size + "_X", layout.width) + Macro(size + "_Y", layout.height);
+  out << Macro(size + "_X", layout.width) << Macro(size + "_Y", layout.height);
   for (const PlacedStrip& strip : layout.strips) {
-    text += Macro(strip.strip->Name() + "_COUNT",
-                  static_cast<std::int64_t>(strip.cels.size()));
+    out << Macro(strip.strip->Name() + "_COUNT",
+                 static_cast<std::int64_t>(strip.cels.size()));
   }
-  text += kType;
+  out << kType;
   for (const PlacedStrip& strip : layout.strips) {
     if (strip.cels.empty()) continue;  // C has no array of none
-    text += "static const PlenkartSheetRect " + UpperCase(strip.strip->Name()) +
-            "_CELS[" + std::to_string(strip.cels.size()) + "] = {\n";
+    out << "static const PlenkartSheetRect " + UpperCase(strip.strip->Name()) +
+               "_CELS[" + std::to_string(strip.cels.size()) + "] = {\n";
     for (const PlacedCel& cel : strip.cels) {
       const Rectangle& r = cel.area;
-      text += "  {" + std::to_string(r.left) + ", " + std::to_string(r.top) +
-              ", " + std::to_string(r.width) + ", " + std::to_string(r.height) +
-              ", " + CString(cel.cel->FileName()) + "},\n";
+      out << "  {" + std::to_string(r.left) + ", " + std::to_string(r.top) +
+                 ", " + std::to_string(r.width) + ", " +
+                 std::to_string(r.height) + ", " +
+                 CString(cel.cel->FileName()) + "},\n";
     }
-    text += "};\n";
+    out << "};\n";
   }
-  return text + "#endif\n";
+  out << "#endif\n";
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "merge/sheet_record.h"
+#include "merge/text_sink.h"
 
 /// A header for C and C++ of the sheet's rectangles: guarded by a macro
 /// made of `file`'s name; every constant of the include file as a macro of
@@ -16,7 +17,8 @@
 /// declared once however many such headers a unit includes. It compiles
 /// clean as C99 and C++ under -Wall -Wextra, unused parts and all (as a
 /// header's, unused statics are no warning).
-std::string CHeaderText(const SheetRecord& sheet, const std::string& file);
+void WriteCHeader(const SheetRecord& sheet, const std::string& file,
+                  TextSink& out);
 
 /// Why a strip named `name` cannot be written in the C header: its macros
 /// would be no identifiers. None where it can.

@@ -30,16 +30,17 @@ std::string RectangleConstants(std::string_view identifier,
   return text;
 }
 
-std::string IncludeFileText(const SheetRecord& sheet, const std::string&) {
-  std::string text = std::string("Const") + kLineEnd;
+void WriteIncludeFile(const SheetRecord& sheet, const std::string&,
+                      TextSink& out) {
+  out << "Const" << kLineEnd;
   for (const PlacedStrip& strip : sheet.layout.strips) {
     const std::string& name = strip.strip->Name();
-    text += RectangleConstants(name, strip.area);
+    out << RectangleConstants(name, strip.area);
     int cel_number = 0;
     for (const PlacedCel& cel : strip.cels) {
-      text += RectangleConstants(CelStem(name, cel_number++), cel.area);
+      out << RectangleConstants(CelStem(name, cel_number++), cel.area);
     }
   }
-  if (sheet.pascal_arrays) text += PascalArrays(sheet.layout, sheet.base_name);
-  return text;
+  if (sheet.pascal_arrays)
+    WritePascalArrays(sheet.layout, sheet.base_name, out);
 }

@@ -19,6 +19,10 @@ TEST(RectangleConstants, FourAlignedUpperCaseLines) {
             "     HERO WALK-\xe9_HEIGHT = 0;\r\n");
 }
 
+std::string IncludeFileText(const SheetRecord& sheet, const std::string& file) {
+  return Gathered([&](TextSink& out) { WriteIncludeFile(sheet, file, out); });
+}
+
 // "Const", then each strip's four constants and its cels' in turn; a sheet
 // of no strip declares nothing more.
 TEST(IncludeFileText, ConstThenEveryRectangle) {

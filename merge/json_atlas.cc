@@ -1,5 +1,6 @@
 #include "merge/json_atlas.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -146,57 +147,84 @@ std::string Meta(const SheetRecord& sheet, const std::string& file) {
 
 }  // namespace
 
-std::string JsonAtlasText(const SheetRecord& sheet, const std::string& file) {
+void WriteJsonAtlas(const SheetRecord& sheet, const std::string& file,
+                    TextSink& out) {
   const Layout& layout = sheet.layout;
   const std::vector<std::string> keys = StripKeys(layout);
   const auto frame_key = [&](std::size_t s, std::size_t c) {
-    return keys[s] + "_" + std::to_string(c);
+    return JsonString(keys[s] + "_" + std::to_string(c));
   };
-  std::string frames, animations, strips;
-  for (std::size_t s = 0; s < layout.strips.size(); ++s) {
-    const PlacedStrip& strip = layout.strips[s];
+  const auto frames_of = [&](std::size_t s) {
     std::string list;
-    for (std::size_t c = 0; c < strip.cels.size(); ++c) {
-      const PlacedCel& placed = strip.cels[c];
-      if (!frames.empty()) frames += ",\n";
-      frames += "    " + JsonString(frame_key(s, c)) + ": {" +
-                FrameFields(placed) + ", \"strip\": " + JsonString(keys[s]) +
-                ", \"cel\": " + std::to_string(c) +
-                ", \"file\": " + JsonString(Text(placed.cel->FileName())) + "}";
-      if (!list.empty()) list += ", ";
-      list += JsonString(frame_key(s, c));
+    for (std::size_t c = 0; c < layout.strips[s].cels.size(); ++c) {
+      if (c > 0) list += ", ";
+      list += frame_key(s, c);
     }
-    if (!animations.empty()) animations += ",\n";
-    animations += "    " + JsonString(keys[s]) + ": [" + list + "]";
-    if (!strips.empty()) strips += ",\n";
-    strips += "    {\"name\": " + JsonString(Text(strip.strip->Name())) +
-              ", \"key\": " + JsonString(keys[s]) +
-              ", \"frame\": " + Rect(strip.area) + ", \"frames\": [" + list +
-              "]}";
-  }
-  const auto block = [](const std::string& text) {
-    return text.empty() ? std::string() : "\n" + text + "\n  ";
+    return list;
   };
-  return "{\n  \"frames\": {" + block(frames) + "},\n  \"animations\": {" +
-         block(animations) + "},\n  \"strips\": [" + block(strips) + "],\n  " +
-         Meta(sheet, file) + "\n}\n";
+  // Each part a pass over the layout: an empty part is "{}" or "[]".
+  const auto part = [&](bool empty, const auto& write_items) {
+    if (empty) return;
+    out << "\n";
+    write_items();
+    out << "\n  ";
+  };
+  const bool no_cels =
+      std::all_of(layout.strips.begin(), layout.strips.end(),
+                  [](const PlacedStrip& strip) { return strip.cels.empty(); });
+  out << "{\n  \"frames\": {";
+  part(no_cels, [&] {
+    bool first = true;
+    for (std::size_t s = 0; s < layout.strips.size(); ++s) {
+      const PlacedStrip& strip = layout.strips[s];
+      for (std::size_t c = 0; c < strip.cels.size(); ++c) {
+        const PlacedCel& placed = strip.cels[c];
+        out << (first ? "" : ",\n")
+            << "    " + frame_key(s, c) + ": {" + FrameFields(placed) +
+                   ", \"strip\": " + JsonString(keys[s]) +
+                   ", \"cel\": " + std::to_string(c) +
+                   ", \"file\": " + JsonString(Text(placed.cel->FileName())) +
+                   "}";
+        first = false;
+      }
+    }
+  });
+  out << "},\n  \"animations\": {";
+  part(layout.strips.empty(), [&] {
+    for (std::size_t s = 0; s < layout.strips.size(); ++s) {
+      out << (s > 0 ? ",\n" : "")
+          << "    " + JsonString(keys[s]) + ": [" + frames_of(s) + "]";
+    }
+  });
+  out << "},\n  \"strips\": [";
+  part(layout.strips.empty(), [&] {
+    for (std::size_t s = 0; s < layout.strips.size(); ++s) {
+      const PlacedStrip& strip = layout.strips[s];
+      out << (s > 0 ? ",\n" : "")
+          << "    {\"name\": " + JsonString(Text(strip.strip->Name())) +
+                 ", \"key\": " + JsonString(keys[s]) +
+                 ", \"frame\": " + Rect(strip.area) + ", \"frames\": [" +
+                 frames_of(s) + "]}";
+    }
+  });
+  out << "],\n  " + Meta(sheet, file) + "\n}\n";
 }
 
-std::string JsonArrayAtlasText(const SheetRecord& sheet,
-                               const std::string& file) {
+void WriteJsonArrayAtlas(const SheetRecord& sheet, const std::string& file,
+                         TextSink& out) {
   const Layout& layout = sheet.layout;
   const std::vector<std::string> keys = StripKeys(layout);
-  std::string frames;
+  out << "{\n  \"frames\": [";
+  bool first = true;
   for (std::size_t s = 0; s < layout.strips.size(); ++s) {
     const PlacedStrip& strip = layout.strips[s];
     for (std::size_t c = 0; c < strip.cels.size(); ++c) {
-      if (!frames.empty()) frames += ",\n";
-      frames += "    {\"filename\": " +
-                JsonString(keys[s] + "_" + std::to_string(c)) + ", " +
-                FrameFields(strip.cels[c]) + "}";
+      out << (first ? "\n" : ",\n")
+          << "    {\"filename\": " +
+                 JsonString(keys[s] + "_" + std::to_string(c)) + ", " +
+                 FrameFields(strip.cels[c]) + "}";
+      first = false;
     }
   }
-  return "{\n  \"frames\": [" +
-         (frames.empty() ? std::string() : "\n" + frames + "\n  ") + "],\n  " +
-         Meta(sheet, file) + "\n}\n";
+  out << (first ? "" : "\n  ") << "],\n  " + Meta(sheet, file) + "\n}\n";
 }

@@ -7,6 +7,7 @@
 
 #include "merge/layout.h"
 #include "merge/sheet_record.h"
+#include "merge/text_sink.h"
 
 /// The JSON atlas of the sheet, in the "JSON hash" form sprite packers
 /// write and Phaser and PixiJS load: `frames`, one per cel, keyed by the
@@ -21,14 +22,15 @@
 /// "#3" and so on after its name, so that every key stands once. Names are
 /// text in UTF-8 (as `TextInUtf8` gives it), escaped as JSON wants; numbers
 /// are integers.
-std::string JsonAtlasText(const SheetRecord& sheet, const std::string& file);
+void WriteJsonAtlas(const SheetRecord& sheet, const std::string& file,
+                    TextSink& out);
 
 /// The same frames in the "JSON array" form that melonJS, kaplay and
 /// Phaser load: `frames` a list in merge-file order, each with its
 /// `filename` (the hash form's key), `frame`, `rotated`, `trimmed`,
 /// `spriteSourceSize` and `sourceSize`; the same `meta`.
-std::string JsonArrayAtlasText(const SheetRecord& sheet,
-                               const std::string& file);
+void WriteJsonArrayAtlas(const SheetRecord& sheet, const std::string& file,
+                         TextSink& out);
 
 /// `text`, UTF-8, as a JSON string: quoted, with the quote, the backslash
 /// and every control character escaped.

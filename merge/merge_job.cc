@@ -1,6 +1,7 @@
 #include "merge/merge_job.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 #include "image/cel_loader.h"
@@ -14,6 +15,7 @@
 #include "merge/output_names.h"
 #include "merge/sheet_composer.h"
 #include "merge/strict_checks.h"
+#include "merge/text_sink.h"
 #include "platform/failure.h"
 #include "platform/file_error.h"
 #include "platform/input_file.h"
@@ -22,13 +24,23 @@
 
 namespace {
 
-// An output an option names, written whole into its temporary; a failure
-// names it as the command line did, whatever links it goes through.
+using TextWriter = std::function<void(TextSink&)>;
+
+// Writes the text `write` gives into `file`, a block at a time.
+void WriteText(OutputFile& file, const TextWriter& write) {
+  TextSink sink(
+      [&](std::string_view block) { file.Write(block.data(), block.size()); });
+  write(sink);
+  sink.Flush();
+}
+
+// An output an option names, written into its temporary; a failure names it
+// as the command line did, whatever links it goes through.
 std::unique_ptr<OutputFile> WriteNamedOutput(const std::string& name,
-                                             const std::string& text) {
+                                             const TextWriter& write) {
   try {
     auto file = std::make_unique<OutputFile>(name);
-    file->Write(text.data(), text.size());
+    WriteText(*file, write);
     return file;
   } catch (const Failure& e) {
     throw Failure(e.what(), name, e.Reason());
@@ -329,7 +341,7 @@ void TMerge::DoMerge() {
   // always wrote it; the dependency file last, naming them all.
   std::vector<std::pair<FileRole, std::unique_ptr<OutputFile>>> written;
   for (const OutputKind& kind : OutputKinds()) {
-    if (kind.text == nullptr) continue;
+    if (kind.write == nullptr) continue;
     const std::string file = kind.role == FileRole::kIncludeFile
                                  ? OutputStem() + ".INC"
                                  : options_.NamedFile(kind.role);
@@ -343,13 +355,13 @@ void TMerge::DoMerge() {
                       *why + ", or leave out " + std::string(kind.option));
       }
     }
-    const std::string text = kind.text(sheet, file);
+    const auto write = [&](TextSink& out) { kind.write(sheet, file, out); };
     std::unique_ptr<OutputFile> output;
     if (kind.role == FileRole::kIncludeFile) {
       output = std::make_unique<OutputFile>(file);
-      output->Write(text.data(), text.size());
+      WriteText(*output, write);
     } else {
-      output = WriteNamedOutput(file, text);
+      output = WriteNamedOutput(file, write);
       files_.SetTarget(kind.role, output->Target());
     }
     written.emplace_back(kind.role, std::move(output));
@@ -426,8 +438,9 @@ std::unique_ptr<OutputFile> TMerge::WriteDependencyFile() const {
   for (const std::string& input : files_.Prerequisites()) {
     prerequisites.push_back(names(input));
   }
-  return WriteNamedOutput(options_.NamedFile(FileRole::kDependencyFile),
-                          DependencyRules(targets, prerequisites));
+  return WriteNamedOutput(
+      options_.NamedFile(FileRole::kDependencyFile),
+      [&](TextSink& out) { out << DependencyRules(targets, prerequisites); });
 }
 
 std::vector<std::string> TMerge::ListedCels() const {

@@ -30,22 +30,22 @@ std::optional<std::string> WhyNoCName(std::string_view name, NameKind kind,
 constexpr OutputKind kOutputs[] = {
     {FileRole::kImage, "", "", "", "the image", "Output", 1},
     {FileRole::kIncludeFile, "", "", "", "the include file", "Output", 5, true,
-     nullptr, "", IncludeFileText},
+     nullptr, "", WriteIncludeFile},
     {FileRole::kAtlas, "--json", "FILE",
      "also write FILE, a JSON atlas of every strip and cel, as\n"
      "Phaser and PixiJS load it",
      "the JSON atlas", "JSON atlas", 2, false, WhyNoJsonText,
-     "cannot be written in the JSON atlas", JsonAtlasText},
+     "cannot be written in the JSON atlas", WriteJsonAtlas},
     {FileRole::kArrayAtlas, "--json-array", "FILE",
      "also write FILE, the JSON atlas with its frames as a list,\n"
      "as melonJS, kaplay and Phaser load it",
      "the JSON array atlas", "JSON array atlas", 3, false, WhyNoJsonText,
-     "cannot be written in the JSON array atlas", JsonArrayAtlasText},
+     "cannot be written in the JSON array atlas", WriteJsonArrayAtlas},
     {FileRole::kCHeader, "--c-header", "FILE",
      "also write FILE, a C and C++ header of every rectangle,\n"
      "the sheet's size and each strip's cels as an array",
      "the C header", "C header", 4, true, WhyNoCName,
-     "cannot be written in the C header", CHeaderText},
+     "cannot be written in the C header", WriteCHeader},
     // Its names are checked as make and ninja read them, by the run.
     {FileRole::kDependencyFile, "--depfile", "FILE",
      "also write FILE, a Make rule naming the merge file and\n"

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "merge/sheet_record.h"
+#include "merge/text_sink.h"
 
 /// What a file is to a run.
 enum class FileRole {
@@ -53,10 +54,10 @@ struct OutputKind {
   /// How a failure of that check begins after the name: "cannot be written
   /// in the JSON atlas".
   std::string_view refusal = {};
-  /// Its text, from the sheet's record; null for the sheet and the
-  /// dependency file, which the run writes itself.
-  std::string (*text)(const SheetRecord& sheet,
-                      const std::string& file) = nullptr;
+  /// Writes its text, from the sheet's record, into `out`; null for the
+  /// sheet and the dependency file, which the run writes itself.
+  void (*write)(const SheetRecord& sheet, const std::string& file,
+                TextSink& out) = nullptr;
 };
 
 /// Every output, in the order a dependency file names them as targets (the

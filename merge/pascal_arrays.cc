@@ -31,32 +31,32 @@ std::string SheetSizeStem(std::string_view base_name) {
   return stem + "_SHEET_SIZE";
 }
 
-std::string PascalArrays(const Layout& layout, std::string_view base_name) {
+void WritePascalArrays(const Layout& layout, std::string_view base_name,
+                       TextSink& out) {
   const std::string sheet = SheetSizeStem(base_name);
-  std::string text = Constant(sheet + "_X", layout.width) +
-                     Constant(sheet + "_Y", layout.height);
+  out << Constant(sheet + "_X", layout.width)
+      << Constant(sheet + "_Y", layout.height);
   for (const PlacedStrip& strip : layout.strips) {
-    text += Constant(strip.strip->Name() + "_COUNT",
-                     static_cast<std::int64_t>(strip.cels.size()));
+    out << Constant(strip.strip->Name() + "_COUNT",
+                    static_cast<std::int64_t>(strip.cels.size()));
   }
-  text += std::string("{$IFNDEF PLENKART_SHEET_RECT}") + kLineEnd +
-          "{$DEFINE PLENKART_SHEET_RECT}" + kLineEnd + "Type" + kLineEnd +
-          kIndent + "TSheetRect = record" + kLineEnd + kIndent +
-          "  Left, Top, Width, Height: Integer;" + kLineEnd + kIndent + "end;" +
-          kLineEnd + "{$ENDIF}" + kLineEnd + "Const" + kLineEnd;
+  out << std::string("{$IFNDEF PLENKART_SHEET_RECT}") + kLineEnd +
+             "{$DEFINE PLENKART_SHEET_RECT}" + kLineEnd + "Type" + kLineEnd +
+             kIndent + "TSheetRect = record" + kLineEnd + kIndent +
+             "  Left, Top, Width, Height: Integer;" + kLineEnd + kIndent +
+             "end;" + kLineEnd + "{$ENDIF}" + kLineEnd + "Const" + kLineEnd;
   for (const PlacedStrip& strip : layout.strips) {
     if (strip.cels.empty()) continue;  // an array of none cannot be declared
-    text += kIndent + UpperCase(strip.strip->Name()) + "_CELS: array[0.." +
-            std::to_string(strip.cels.size() - 1) + "] of TSheetRect = (" +
-            kLineEnd;
+    out << kIndent + UpperCase(strip.strip->Name()) + "_CELS: array[0.." +
+               std::to_string(strip.cels.size() - 1) + "] of TSheetRect = (" +
+               kLineEnd;
     for (std::size_t c = 0; c < strip.cels.size(); ++c) {
       const Rectangle r = strip.cels[c].area;
-      text += std::string(kIndent) + "  (Left: " + std::to_string(r.left) +
-              "; Top: " + std::to_string(r.top) +
-              "; Width: " + std::to_string(r.width) +
-              "; Height: " + std::to_string(r.height) + ")" +
-              (c + 1 < strip.cels.size() ? "," : ");") + kLineEnd;
+      out << std::string(kIndent) + "  (Left: " + std::to_string(r.left) +
+                 "; Top: " + std::to_string(r.top) +
+                 "; Width: " + std::to_string(r.width) +
+                 "; Height: " + std::to_string(r.height) + ")" +
+                 (c + 1 < strip.cels.size() ? "," : ");") + kLineEnd;
     }
   }
-  return text;
 }

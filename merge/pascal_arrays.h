@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "merge/layout.h"
+#include "merge/text_sink.h"
 
 /// What follows the include file's constants with --pascal-arrays, so that
 /// a game loops over a strip's cels without naming each: the sheet's size as
@@ -16,9 +17,10 @@
 /// records (Left, Top, Width, Height), the type declared once whatever
 /// number of such files a program includes. None of these names ends as a
 /// rectangle's constants do, so none takes another's. CR LF line ends.
-std::string PascalArrays(const Layout& layout, std::string_view base_name);
+void WritePascalArrays(const Layout& layout, std::string_view base_name,
+                       TextSink& out);
 
-/// The identifier stem `PascalArrays` gives the sheet's size.
+/// The identifier stem `WritePascalArrays` gives the sheet's size.
 std::string SheetSizeStem(std::string_view base_name);
 
 #endif  // PLENKART_MERGE_PASCAL_ARRAYS_H_
