@@ -419,6 +419,20 @@ TEST(Faults, APngSheetCompletesUnderALimitOnAddressSpace) {
   }
 }
 
+// Whether process `pid` opens `path` within a few seconds.
+bool WaitUntilOpen(int pid, const std::string& path) {
+  const auto give_up = std::chrono::steady_clock::now() + 5s;
+  while (std::chrono::steady_clock::now() < give_up) {
+    std::error_code error;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : fs::directory_iterator(fds, error)) {
+      if (fs::read_symlink(entry.path(), error) == path) return true;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
+
 // A cel changed after its load fails the save with the message its load
 // would have given. The merge file names the cel and then a FIFO: the tool
 // has loaded the cel once it opens the FIFO, and waits there while the test
@@ -459,12 +473,19 @@ TEST(Faults, ACelChangedBetweenLoadAndSaveChangesNeitherOutput) {
                 "$CEL=hold.tga\n");
       ChildOptions options;
       options.working_directory = dir.path();
+      // Held open for reading and writing, the FIFO has a writer before the
+      // tool opens it (one that came later could find the tool gone, having
+      // read no bytes), and never blocks this test.
+      const int hold = open(dir.Path("hold.tga").c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_GE(hold, 0);
       RunningChild child(
           ToolCommand(alpha ? std::vector<std::string>{"--alpha", "m.mrg"}
                             : std::vector<std::string>{"m.mrg"}),
           options);
-      const int hold = open(dir.Path("hold.tga").c_str(), O_WRONLY);
-      ASSERT_GE(hold, 0);
+      // Once the tool (not the child before its exec, which holds this
+      // test's descriptors) holds the FIFO, it has loaded the cel before it.
+      ASSERT_TRUE(child.WaitForOutput(kLoading));
+      ASSERT_TRUE(WaitUntilOpen(child.pid(), dir.Path("hold.tga")));
       c.change(dir);
       const std::string held = PatternTGA(2, 2, 2).Bytes();
       EXPECT_EQ(write(hold, held.data(), held.size()),
@@ -556,20 +577,6 @@ TEST(Interrupts, WhileLoadingNothingChanges) {
     EXPECT_EQ(dir.Read("out/m.INC"), kOldInc);
     EXPECT_EQ(dir.Read("out/m.TGA"), kOldTga);
   }
-}
-
-// Whether process `pid` opens `path` within a few seconds.
-bool WaitUntilOpen(int pid, const std::string& path) {
-  const auto give_up = std::chrono::steady_clock::now() + 5s;
-  while (std::chrono::steady_clock::now() < give_up) {
-    std::error_code error;
-    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-    for (const auto& entry : fs::directory_iterator(fds, error)) {
-      if (fs::read_symlink(entry.path(), error) == path) return true;
-    }
-    std::this_thread::sleep_for(1ms);
-  }
-  return false;
 }
 
 // A signal that whoever started the tool ignores (nohup, trap '' HUP)
