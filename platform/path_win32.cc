@@ -295,7 +295,7 @@ void RemoveEmptyDirectories(const std::vector<std::string>& made) {
 // Following links would take an open of each target; they are left to the
 // system, so a link in the place of an output is replaced by the new file.
 std::string ResolvedName(const std::string& path) {
-  return WithoutLongPrefix(AbsoluteName(path.empty() ? "." : path));
+  return AbsoluteName(path.empty() ? "." : path);
 }
 
 std::string FinalTarget(const std::string& path) { return path; }
